@@ -1,0 +1,55 @@
+#pragma once
+// What stands in for the PC's video memory, video BIOS, speaker and keyboard
+// BIOS. The screen library and the keyboard code reach the display only through
+// these calls; whether a terminal or the headless display serves them is
+// decided once, by platform::start().
+#include <cstdint>
+
+namespace platform {
+
+constexpr int cols = 80, rows = 25, screenbytes = cols * rows * 2;
+
+// Sets up the display (terminal or headless), converts the command-line
+// arguments to CP437 in place, and arranges for finish() at every exit
+// (normal end, exit(), signals). Call first thing in main().
+void start(int argc, char** argv);
+
+// Restores the terminal and prints the lasting rows (see lastingto). Safe to
+// call more than once; also run automatically at exit.
+void finish();
+
+// The 4000-byte cell buffer that is the screen (character, attribute pairs).
+uint8_t* cells();
+
+// Video mode as the BIOS reports it: 7 for a monochrome display, 3 otherwise.
+int videomode();
+
+// Cursor shape by scan lines (start line with bit 5 set hides the cursor).
+void setcursortype(int start, int end);
+
+// Cursor position (column 0..79, row 0..24).
+void getcursor(int* col, int* row);
+void setcursor(int col, int row);
+
+// One short tone.
+void bell();
+
+// Blocks for one key and returns its PC key value: a character code 1..255,
+// or scan code * 256 for keys without one (0x4800 cursor up ...); 27 for ESC.
+int readkey();
+
+// The cells changed: shown within about 1/60 s, never per character.
+void touched();
+
+// The program is about to wait (a key, a pause): show the screen now.
+void flush();
+
+// Where the lasting rows of the final screen go at exit when the display is
+// headless: 1 standard output (the default), 2 standard error. The fatal path
+// and the notices select 2.
+void lastingto(int fd);
+
+// 1 when no terminal is attached (headless display).
+int headless();
+
+}  // namespace platform

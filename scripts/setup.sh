@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages rodazir needs (when missing), then configures and
+# builds one variant.  Usage: scripts/setup.sh [release|asan]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+variant=${1:-release}
+
+packages=(cmake g++ make pkg-config libsqlite3-dev sqlite3 libncurses-dev
+          libgtest-dev libgmock-dev libbenchmark-dev tmux)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" = 0 ]; then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  else
+    echo "rodazir needs these packages; install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+case "$variant" in
+  release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  asan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DRODAZIR_SANITIZE=ON -DRODAZIR_BENCH=OFF) ;;
+  *) echo "unknown variant $variant" >&2; exit 2 ;;
+esac
+cmake -S "$root" -B "$root/build/$variant" "${flags[@]}" >/dev/null
+cmake --build "$root/build/$variant" -j "$(nproc)"
