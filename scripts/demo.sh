@@ -5,9 +5,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" release
 bin="$root/build/release"
 mkdir -p "$root/demo"
-if [ ! -x "$bin/tools/mkdemo" ]; then
+if [ ! -x "$bin/bin/mkdemo" ]; then
   echo "The demo data builder is not built yet." >&2; exit 1
 fi
-"$bin/tools/mkdemo" "$root/demo"
+"$bin/bin/mkdemo" "$root/demo"
 cd "$root/demo"
-exec "$bin/app/rodazir" "$@"
+exec "$bin/bin/rodazir" "$@"
