@@ -1,0 +1,20 @@
+#pragma once
+// Console text output: formatted text written at the cursor into the screen's
+// cells, confined to a window that governs wrapping, scrolling and the control
+// characters (line feed, carriage return, form feed, backspace, bell).
+#include <cstdint>
+
+// Formats like printf and prints the text at the cursor; returns its length.
+int16_t scrprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Sets the attribute of the characters written from now on.
+void setattr(uint8_t attr);
+// Moves the cursor to (col,row); not checked against window or screen.
+void locate(int16_t col, int16_t row);
+// The cursor's column.
+int16_t curx();
+// The cursor's row.
+int16_t cury();
+// Sets the window: target image (null: the screen), inclusive corners and the
+// scroll flag. Moves nothing and checks nothing.
+void setwindow(uint8_t* target, int16_t left, int16_t top, int16_t right,
+               int16_t bottom, int16_t scroll);
