@@ -1,0 +1,44 @@
+#pragma once
+// Formatting into rotating buffers and bounded helpers for zero-terminated
+// 8-bit text. Sizes are full buffer sizes, terminator included.
+#include <cstdint>
+
+// Formats into the next of four 120-byte slots and returns it; a result of
+// 120 characters or more is fatal.
+char* spr(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// 1 when a and b are equal ignoring the case of A-Z.
+int samestr(const char* a, const char* b);
+
+// 1 when text begins with prefix ignoring the case of A-Z (prefix first).
+int isprefix(const char* prefix, const char* text);
+
+// First character of text that is not a space (code 32).
+const char* skipblanks(const char* text);
+char* skipblanks(char* text);
+
+// Copies at most size-1 characters and terminates; returns dest.
+char* copyz(char* dest, const char* src, uint16_t size);
+
+// As copyz, then zero-fills dest up to size bytes; returns dest.
+char* copypad(char* dest, const char* src, uint16_t size);
+
+// Appends src behind dest's text with copypad into the rest of size; returns dest.
+char* appendpad(char* dest, const char* src, uint16_t size);
+
+// Length without trailing white space and end-of-file marks (26).
+uint16_t trimlen(const char* text);
+
+// Cuts text at trimlen; returns text.
+char* trimend(char* text);
+
+// Cuts text at trimlen; returns how many characters were cut.
+uint16_t trimcount(char* text);
+
+// Appends spaces until text is size-1 characters long.
+void padblank(char* text, uint16_t size);
+
+// Start of the last run of non-white characters (the text itself when there
+// is no white space before that run).
+const char* lastword(const char* text);
+char* lastword(char* text);
