@@ -1,0 +1,36 @@
+#pragma once
+// The report destination and its output operations: every report line goes to
+// the console window, and also to the printer or file stream when one is chosen.
+#include <cstdint>
+#include <cstdio>
+
+// The report destination (one instance, `rout`).
+struct ReportOut {
+  int16_t tofile;    // 1: rprintf also writes to the stream
+  int16_t lines;     // lines per page: paging threshold of interactive reports
+  int16_t count;     // lines written since the last paging prompt
+  FILE* stream;      // printer or file stream when tofile is 1
+  char filename[49]; // report file name; empty for the screen
+  char devname[15];  // name typed in the file name dialog, or "PRN"
+};
+
+extern ReportOut rout;
+
+// Formats a report line; writes it to the stream when tofile is 1, and always
+// prints it on the console. Lines of any length are written whole.
+int rprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Paging prompt on the frame's bottom border (endflag 1: end of report);
+// returns 0 when ESC was pressed, else 1.
+int16_t rpause(int16_t endflag);
+
+// Writes the date and time line ("MM/DD/YYYY HH:MM:SS") to the stream.
+void rstamp();
+
+// Makes stream the report stream, closing the one it replaces unless that is
+// standard output or the same stream.
+void rsetstream(FILE* stream);
+
+// Opens a report stream with mode "wt" (CR LF line ends; "PRN" is the printer);
+// null when it cannot be opened.
+FILE* ropen(const char* name);

@@ -1,0 +1,29 @@
+#pragma once
+// The three reports. Each expects its records in the record buffers (appstate.h)
+// and the destination in `rout` (reportout.h); interactive is 1 for interactive
+// use (paging prompts), 0 for a batch run.
+#include <cstdint>
+
+// One user's answers to one poll or questionnaire (completion and definition
+// records in their buffers; the title shows uidtext).
+void userreport(int16_t interactive);
+
+// Every tallied question of the definition in the definition buffer.
+void pollreport(int16_t interactive);
+
+// Every question of the definition, then every user's answers to it.
+void questreport(int16_t interactive);
+
+// 1 when the question in the question buffer is of type 4, 7 or 8, else 0.
+int16_t istallied();
+
+// Prints the question in the question buffer with its choices and tallies;
+// 0 when ESC was pressed at a prompt, else 1.
+int16_t showtally(int16_t interactive);
+
+// "(%3ld.%1.1ld%%)" of count in total, truncated; text in a buffer of spr.
+char* pcttext(int16_t count, int16_t total);
+
+// A bar of exactly width characters (full and half blocks, then blanks) for
+// count in total; one static buffer that the next call overwrites.
+char* bartext(int16_t width, int32_t count, int32_t total);
