@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // Decides whether key may be stored; may rewrite buf. Nonzero takes the key.
-using FieldFilter = int16_t (*)(uint16_t key, char* buf);
+using FieldFilter = int (*)(uint16_t key, char* buf);
 
 // Field flags.
 constexpr int16_t fieldfixed = 1;  // no cursor movement, cursor hidden

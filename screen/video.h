@@ -43,4 +43,4 @@ int16_t cursorget();
 // not initialised (the guard of the screen operations; scrconfig uses it).
 void scrguard();
 // 1 when the display detection found the monochrome mode 7, else 0.
-int16_t monodisplay();
+int monodisplay();
