@@ -1,0 +1,88 @@
+#pragma once
+// Record-file access: open record files, the current file and the stack of
+// files that were current before, and the retrieval operations that answer
+// 1 (found) or 0 (not found) and end the program on every other status.
+//
+// Every operation acts on rfcur. A null data buffer means the file's recbuf,
+// a null key the value already in keybuf, a negative key number the key
+// number of the last keyed operation (keyno). A key passed by the caller is a
+// fixed-width value: exactly keylen[keyno] bytes are copied into keybuf.
+#include <cstdint>
+
+constexpr int rfposlen = 128;   // bytes of a position block
+constexpr int rfmaxkeys = 24;   // keys whose length a RecFile records
+constexpr int rfdepth = 10;     // entries of rfstack
+
+// Descriptor of one open record file.
+struct RecFile {
+  uint8_t pos[rfposlen];       // the record manager's position block
+  char* name;                  // file name (own block); null once closed
+  uint16_t reclen;             // size of recbuf, data length of every transfer
+  char* keybuf;                // longest key + 1 bytes: key of the last positioning
+  char* recbuf;                // reclen bytes: default data buffer
+  int16_t keyno;               // key number of the last keyed operation
+  uint16_t keylen[rfmaxkeys];  // length of each key, summed over its segments
+};
+
+extern RecFile* rfcur;              // the current file, null at start
+extern RecFile* rfstack[rfdepth];   // [0] current, [1..9] previously current
+
+// Opens a file (owner name or null), makes it current and pushes it; never
+// returns on failure. Open is repeated while the record manager answers 20
+// (at most 101 attempts) or 85 (file locked, without limit).
+RecFile* rfopen(const char* name, uint16_t reclen, const char* owner);
+// Pushes f on rfstack and makes it current.
+void rfuse(RecFile* f);
+// Pops rfstack and makes the new entry 0 current.
+void rfback();
+// Closes f and releases it; null or an already closed descriptor is ignored.
+// rfcur becomes f in every case.
+void rfclose(RecFile* f);
+// Reads the key layout of rfcur into its keylen; returns longest key + 1.
+uint16_t rfkeys();
+
+// Key-only positioning (codes 55..63): 1 positioned, 0 not found / no file.
+int16_t rfquery(const void* key, int16_t keyno, int16_t op);
+// Key-only step code (e.g. 56): reads the next record into recbuf; 1 or 0.
+int16_t rfquerynp(int16_t op);
+// Get operation code + lock bias into data: 1 read, 0 not found (4, 9, 84, 85)
+// or no current file. A record longer than reclen is cut (rftrunc).
+int16_t rfobtain(void* data, const void* key, int16_t keyno, int16_t op, int16_t lock);
+// Steps with op (e.g. Get Next) and answers 1 only when the new key equals the
+// key before the step (exact: byte for byte; else ignoring A-Z/a-z case).
+// data must not be null: recbuf holds the key before the step.
+int16_t rfobtainnp(void* data, int16_t exact, int16_t op, int16_t lock);
+// The 32-bit position of the current record (Get Position).
+int32_t rfabsolute();
+// Reads the record at position into data (Get Direct), current for keyno.
+void rfgetabs(void* data, int32_t position, int16_t keyno, int16_t lock);
+// Ends the program with BTRIEVE <word> ERROR <rfstatus> ON FILE "<name>".
+[[noreturn]] void rferror(const char* word);
+// Accepts a record cut to reclen (status 22): last byte of the buffer (data,
+// or recbuf when null) set to 0 and rfstatus cleared.
+void rftrunc(void* data);
+
+// Further operations, on the same pattern (word in brackets on failure).
+// Get that must succeed; status 22 cuts the record. ["GET"]
+void rfget(void* data, const void* key, int16_t keyno, int16_t op, int16_t lock);
+// Step operation (24, 33, 34, 35) + lock bias: 1 read, 0 for 9, 84, 85. ["STEP"]
+int16_t rfstep(void* data, int16_t op, int16_t lock);
+// Update with keybuf and keyno, len bytes of data. ["UPDATE"]
+void rfupdate(void* data, uint16_t len);
+// Update of reclen bytes: 1 done, 0 duplicate key (status 5). ["UPDATE"]
+int16_t rfupdateok(void* data);
+// Insert of len bytes, key number 0. ["INSERT"]
+void rfinsert(void* data, uint16_t len);
+// Insert of reclen bytes: 1 done, 0 duplicate key (status 5). ["INSERT"]
+int16_t rfinsertok(void* data);
+// Deletes the current record (keyno). ["DELETE"]
+void rfdelete();
+// Begin (19 + bias), end (20) and abort (21) transaction.
+// ["BEGIN-XACTION"] ["END-XACTION"] ["ABORT-XACTION"]
+void rfbegin(int16_t bias);
+void rfend();
+void rfabort();
+// Unlock (27); keyno -1 unlocks the record at position. ["UNLOCK"]
+void rfunlock(int32_t position, int16_t keyno);
+// Stat (15) into data of len bytes. ["STAT"]
+void rfstat(void* data, uint16_t len);
