@@ -1,0 +1,138 @@
+// The fatal-error path shared by fatalf and memfail: box, log, exit.
+#include "support/fatal.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/video.h"
+#include "screen/console.h"
+#include "screen/video.h"
+#include "support/datetime.h"
+#include "support/fatal_box.h"
+#include "support/fatal_log.h"
+#include "support/keyboard.h"
+#include "support/memory.h"
+#include "support/text.h"
+
+int16_t fatalcount = 0;
+
+namespace {
+// Does nothing; the default of loghook.
+void nohook(const char*) {}
+
+constexpr const char* logname = "RODODI.OUT";
+constexpr const char* unexpected = "\n\nUnexpected exit, no recovery method supplied...\n";
+constexpr uint8_t boxattr = 0x4F, frameattr = 0x4E, blinkbit = 0x80;
+
+int secondstage = 1;
+int16_t savedx = 0, savedy = 0;
+char message[1024];
+
+// Remembers where the fatal output stands, for a nested error to go on from.
+void savecursor() {
+  savedx = curx();
+  savedy = cury();
+}
+
+// A fatal error while one is being shown: the reboot request, exit 80.
+[[noreturn]] void nestedexit() {
+  setwindow(nullptr, 12, 10, 70, 14, 0);
+  locate(savedx, savedy);
+  setattr(frameattr);
+  scrprintf("\n         \x10\x10\x10 YOU SHOULD REBOOT YOUR COMPUTER \x11\x11\x11\n");
+  locate(0, 23);
+  std::exit(80);
+}
+
+// Common start of both paths; takes the nested path on a second entry.
+void entry() {
+  platform::lastingto(2);
+  cursorset(1);
+  if (++fatalcount >= 2) nestedexit();
+}
+
+// Appends one entry (a line end, date, time, message, line end) to the log,
+// or says in the box that the log cannot be opened.
+void writelog(const char* msg) {
+  FILE* log = logopen();
+  if (!log) {
+    scrprintf("(Can't open RODODI.OUT)\n");
+    return;
+  }
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "\n%s %s ", datestamp(today()), timetext(now()));
+  logwrite(log, stamp);
+  logwrite(log, msg);
+  logwrite(log, "\n");
+  std::fclose(log);
+}
+
+// The second stage after the first fatalf: checks the log reopens, then the
+// blinking "One moment please..." while loghook runs.
+void secondlog() {
+  FILE* log = logopen();
+  if (!log) {
+    scrprintf("(Can't re-open RODODI.OUT)\n");
+  } else {
+    std::fflush(log);
+    std::fclose(log);
+  }
+  savecursor();
+  setattr(boxattr | blinkbit);
+  scrprintf("                One moment please...");
+  loghook(logname);
+  setattr(boxattr);
+  scrprintf("\r%36s\r", "");
+  savecursor();
+}
+
+// Draws the box, shows date, time and message, and logs the message.
+void fatallog(const char* msg, int blink) {
+  fatalbox(blink);
+  scrprintf("%s %s\n", datestamp(today()), timetext(now()));
+  scrprintf("%s", msg);
+  scrprintf("\n");
+  savecursor();
+  writelog(msg);
+  if (fatalcount == 1 && secondstage) secondlog();
+}
+
+// The end of both paths: the closing line and exit 90.
+[[noreturn]] void finalexit() {
+  scrprintf("%s", unexpected);
+  locate(0, 23);
+  std::exit(90);
+}
+}  // namespace
+
+void (*loghook)(const char* logname) = nohook;
+
+// Formats the message, shows and logs it, exits with 90.
+void fatalf(const char* format, ...) {
+  entry();
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(message, sizeof message, format, ap);
+  va_end(ap);
+  fatallog(message, 1);
+  savecursor();
+  cursorset(1);
+  finalexit();
+}
+
+// The out-of-memory notice: shown and logged without blinking, waits for a
+// key, exits with 90.
+void memfail() {
+  entry();
+  secondstage = 0;
+  copyz(message, "There is not enough memory to continue.", sizeof message);
+  fatallog(message, 0);
+  scrprintf("Please either reduce your memory requirements\n");
+  scrprintf("or install more memory, and try again.\n");
+  setattr(frameattr);
+  scrprintf("    << Press any key to proceed >>");
+  getkey();
+  savecursor();
+  finalexit();
+}

@@ -1,0 +1,11 @@
+// The error log file "RODODI.OUT", written in DOS text form.
+#include "support/fatal_log.h"
+
+#include "platform/dosfile.h"
+
+// Opens "RODODI.OUT" in the current directory for appending in text mode
+// (the DOS stream writes each line feed as CR LF).
+FILE* logopen() { return dosfopen("RODODI.OUT", "at"); }
+
+// Writes text to the log as it stands.
+void logwrite(FILE* log, const char* text) { std::fputs(text, log); }

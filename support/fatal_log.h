@@ -1,0 +1,10 @@
+#pragma once
+// The error log file "RODODI.OUT": a DOS text file (CR LF line ends) opened
+// for appending.
+#include <cstdio>
+
+// Opens the error log for appending; null when it cannot be opened.
+FILE* logopen();
+
+// Writes text to the log (line feeds become CR LF in the file).
+void logwrite(FILE* log, const char* text);

@@ -1,0 +1,32 @@
+// Key reading, millisecond waits, the User-ID character filter and pointer guards.
+#include "support/keyboard.h"
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/video.h"
+
+// Waits for one key and returns its key value (the platform maps keys to the
+// PC values: character code, or scan code * 256).
+uint16_t getkey() { return static_cast<uint16_t>(platform::readkey()); }
+
+// Shows the screen, then sleeps at least ms milliseconds.
+void waitms(uint16_t ms) {
+  platform::flush();
+  timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&left, &left) == -1 && errno == EINTR) {
+  }
+}
+
+// 1 for letters, digits, blank, ' , - . _ and the PC's accented letters.
+int isidchar(int16_t c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return 1;
+  if (c == ' ' || c == '\'' || c == ',' || c == '-' || c == '.' || c == '_') return 1;
+  return ((c >= 128 && c <= 165) || (c >= 224 && c <= 239)) ? 1 : 0;
+}
+
+// 1 when p is not null.
+int ptrok(const void* p) { return p ? 1 : 0; }
+
+// count when p is not null, else 0.
+uint16_t ptrlen(const void* p, uint16_t count) { return p ? count : 0; }

@@ -1,0 +1,42 @@
+// Heap allocation that ends the program instead of returning null.
+#include "support/memory.h"
+
+#include <cstdlib>
+#include <cstring>
+
+// A block of n bytes (at least one, so that a zero size still gives a block).
+static void* heapget(size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (!p) memfail();
+  return p;
+}
+
+// A new block of size bytes, contents undefined.
+void* memget(uint16_t size) { return heapget(size); }
+
+// A new block of size bytes, every byte 0.
+void* memzget(uint16_t size) {
+  void* p = heapget(size);
+  std::memset(p, 0, size);
+  return p;
+}
+
+// A copy of text in a block of its own. The block is sized from the full
+// length, so a text longer than a 16-bit size is copied whole, not overrun.
+char* memdup(const char* text) {
+  size_t n = std::strlen(text) + 1;
+  char* p = static_cast<char*>(heapget(n));
+  std::memcpy(p, text, n);
+  return p;
+}
+
+// A block of newsize bytes taking over min(oldsize, newsize) bytes of old.
+void* memresize(void* old, uint16_t oldsize, uint16_t newsize) {
+  void* p = memget(newsize);
+  uint16_t keep = oldsize < newsize ? oldsize : newsize;
+  if (old && keep) {
+    std::memcpy(p, old, keep);
+    std::free(old);
+  }
+  return p;
+}

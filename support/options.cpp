@@ -1,0 +1,113 @@
+// Option lookup in message source files: NAME {value}, with ~ escapes.
+#include "support/options.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "screen/video.h"
+#include "support/fatal.h"
+#include "support/memory.h"
+#include "support/text.h"
+
+namespace {
+constexpr int valuesize = 200;
+constexpr int namesize = 9;  // 8 characters and the terminator
+char* valuebuf = nullptr;
+char optname[namesize];
+FILE* optfile = nullptr;
+
+// 1 for the white-space codes 9..13 and 32.
+int iswhite(int c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+// 1 for A-Z, a-z and 0-9.
+int isnamechar(int c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// 1 for the characters a tilde escapes.
+int isescaped(int c) { return c == '~' || c == '}' || c == '|' || c == ']'; }
+
+// Reads up to the opening brace, keeping the last run of letters and digits
+// (at most 9 stored) in run; 1 when the brace was reached. c is the first
+// character, already read.
+int readname(int c, char* run, int* len) {
+  int closed = 0;
+  for (; c != EOF && c != '{'; c = std::fgetc(optfile)) {
+    if (!isnamechar(c)) {
+      closed = 1;
+      continue;
+    }
+    if (closed) *len = 0, closed = 0;
+    if (*len < namesize) run[(*len)++] = static_cast<char>(c);
+  }
+  run[*len] = 0;
+  return c == '{';
+}
+}  // namespace
+
+// Reads the value text after an opening brace into dest (null: drops it).
+int optbody(FILE* fp, char* dest) {
+  int count = 0, escaped = 0, tildestored = 0, c;
+  while ((c = std::fgetc(fp)) != EOF && !(c == '}' && !escaped)) {
+    if (escaped) {
+      // The tilde is dropped only when it was stored; one dropped for want of
+      // room must not take a character of the value with it.
+      if (isescaped(c) && tildestored) --count;
+      escaped = 0;
+    } else if (c == '~') {
+      escaped = 1;
+    }
+    if (c == '\r') continue;
+    int store = count < valuesize - 1;
+    if (store && dest) dest[count] = static_cast<char>(c);
+    if (store) ++count;
+    if (escaped) tildestored = store;
+  }
+  if (dest) dest[count] = 0;
+  return c == '}' ? 1 : 0;
+}
+
+// Reads the next option's name and value from the file being looked up.
+int optnext() {
+  if (!optfile) return 0;
+  int c;
+  while ((c = std::fgetc(optfile)) != EOF && iswhite(c)) {
+  }
+  if (c == EOF) return 0;
+  char run[namesize + 1];
+  int len = 0;
+  if (!readname(c, run, &len)) return 0;
+  if (len == namesize) {
+    run[namesize - 1] = 0;
+    fatalf("Option name \"%s...\" is too long in %s", run, "the .MSG file");
+  }
+  copyz(optname, run, sizeof optname);
+  if (!optbody(optfile, valuebuf))
+    fatalf("After \"%s {\", we can't find a normal \"}\" in %s", optname, "the .MSG file");
+  return 1;
+}
+
+// Last word of the first option called name in file, or null.
+char* optvalue(const char* file, const char* name) {
+  if (!valuebuf) valuebuf = static_cast<char*>(memget(valuesize));
+  optfile = std::fopen(file, "rb");
+  if (!optfile) return nullptr;
+  char* found = nullptr;
+  while (!found && optnext())
+    if (samestr(optname, name)) found = lastword(valuebuf);
+  std::fclose(optfile);
+  optfile = nullptr;
+  return found;
+}
+
+// Colour or monochrome from the option "CRT"; AUTO or no option follows the display.
+void scrconfig() {
+  scrguard();
+  const char* crt = optvalue("tqsvorex.msg", "CRT");
+  if (crt && !samestr(crt, "AUTO")) {
+    scrcolor = samestr(crt, "COLOR");
+    return;
+  }
+  scrguard();
+  scrcolor = monodisplay() ? 0 : 1;
+}
