@@ -7,6 +7,7 @@
 
 // The one list of choices shown by choosepq; built by enteruid (through
 // listtaken) or listtype, released by freechoices on the way back to the menu.
+// The User-ID text the dialogs work with is uidtext (app/appstate.h).
 struct ChoiceList {
   int16_t count;   // number of entries, at least 1 while a list exists
   char* texts;     // count x 26 bytes: blank, name, blanks to 25 characters, zero
@@ -15,9 +16,6 @@ struct ChoiceList {
 
 // The current choice list (count 0 and null blocks when there is none).
 extern ChoiceList choices;
-
-// The User-ID text of the dialogs (30 bytes), normalised after entry.
-extern char uidtext[30];
 
 // Outcomes of enteruid.
 constexpr int16_t uidesc = -27;  // the entry was left with ESC
@@ -58,11 +56,14 @@ int16_t choosefile();
 void freechoices();
 
 // Field filter of the User-ID entry: the verdict of isidchar.
-int16_t uidkey(int16_t c);
+int uidkey(int16_t c);
 
-// Field filter of the device choice: a digit 1 to 3 replaces the text, 0;
-// any other character 1.
-int16_t devkey(int16_t c, char* text);
+// Field filter of the device choice: a digit 1 to 3 replaces the field text
+// and gives 0; any other character gives 1.
+int devkey(int16_t c, char* text);
 
 // Field filter of the file name: 1 for printable ASCII 32 to 126, else 0.
-int16_t filekey(int16_t c);
+int filekey(int16_t c);
+
+// Most entries a choice list holds: its text block must fit one heap block.
+constexpr int16_t maxchoices = 2520;
