@@ -1,0 +1,209 @@
+// The command-line grammar, User-ID normalisation, the batch report
+// destination and the three batch runs.
+#include "app/batch.h"
+
+#include <cstring>
+
+#include "app/appstate.h"
+#include "app/images.h"
+#include "app/reportout.h"
+#include "app/reports.h"
+#include "platform/video.h"
+#include "recfile/recfile.h"
+#include "screen/window.h"
+#include "support/devices.h"
+#include "support/keyboard.h"
+#include "support/text.h"
+
+namespace {
+
+// ASCII upper case of one character; other bytes unchanged.
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+// ASCII lower case of one character.
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// Upper-cases a text in place (ASCII letters).
+void uppertext(char* s) {
+  for (; *s; s++) *s = upper(*s);
+}
+
+// The white space of the C library's isspace in the "C" locale.
+int iswhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// 1 when the text holds no upper-case or no lower-case ASCII letter.
+int singlecase(const char* s) {
+  int up = 0, low = 0;
+  for (; *s; s++) {
+    if (*s >= 'A' && *s <= 'Z') up = 1;
+    if (*s >= 'a' && *s <= 'z') low = 1;
+  }
+  return !(up && low);
+}
+
+// A word of the User-ID or name section (size the field's buffer size).
+void textword(char* text, int size, int* mark, const char* word) {
+  size_t len = strlen(word);
+  if (!*mark && len < size_t(size)) {
+    copyz(text, word, uint16_t(size));
+    *mark = 1;
+    return;
+  }
+  if (strlen(text) + 1 + len <= size_t(size - 1)) {
+    strcat(text, " ");
+    strcat(text, word);
+  }
+}
+
+// A word of the output option section.
+void optionword(char* option, int* mark, const char* word) {
+  size_t len = strlen(word);
+  if (!*mark) {
+    *mark = 1;
+    if (len == 0) copyz(option, "s", optsize);
+    else if (len < size_t(optsize)) copyz(option, word, optsize);
+    return;
+  }
+  if (strlen(option) + len < size_t(optsize)) strcat(option, word);
+}
+
+// Looks up the definition of a 26-byte name by key 0 into the definition
+// buffer; 1 when it exists and is not hidden.
+int visibledef(const char* name) {
+  char key[namesize];
+  copypad(key, name, namesize);
+  rfuse(deffile);
+  if (!rfobtain(defrec, key, 0, 5, 0)) return 0;
+  defrec->name[namesize - 1] = 0;
+  return ishidden(defrec) ? 0 : 1;
+}
+
+// Opens the report file named in the option; the file notice and the screen
+// only when it is a device or cannot be opened.
+void batchfile(const char* name) {
+  FILE* fp = isdevice(name) ? nullptr : ropen(name);
+  if (!fp) {
+    imgwindow(image2, 44, 4, 76, 7, 22, 9);
+    waitms(500);
+    return;
+  }
+  rsetstream(fp);
+  rstamp();
+  copyz(rout.filename, name, sizeof rout.filename);
+  rout.tofile = 1;
+}
+
+// The printer as the report stream; 0 with the printer notice when it cannot
+// be opened (the notice stays on the screen after the program ends).
+int16_t batchprinter() {
+  rout.lines = 0;
+  rout.count = -1;
+  FILE* fp = ropen("PRN");
+  if (!fp) {
+    imgwindow(image2, 44, 0, 76, 3, 19, 7);
+    platform::lastingto(2);
+    return 0;
+  }
+  rsetstream(fp);
+  rout.tofile = 1;
+  return 1;
+}
+
+}  // namespace
+
+// Trailing white space off; a single-case text in title case; zero-filled.
+void normuid(char* uid) {
+  uid[uidsize - 1] = 0;
+  size_t len = strlen(uid);
+  while (len > 0 && iswhite(uid[len - 1])) uid[--len] = 0;
+  if (singlecase(uid)) {
+    int mark = 1;
+    for (char* p = uid; *p; p++) {
+      if (*p == ' ') mark = 1;
+      else if (mark) *p = upper(*p), mark = 0;
+      else *p = lower(*p);
+    }
+  }
+  std::memset(uid + len, 0, uidsize - len);
+}
+
+// Section grammar: a token starting with "/" opens the next section; the
+// rest of each token is one word of the current section.
+void gatherargs(BatchArgs* args, int argc, char** argv, int first, int withuid) {
+  int section = 0;
+  int mark = 0;
+  for (int i = first; i < argc; i++) {
+    char token[tokensize];
+    copypad(token, argv[i], tokensize);
+    const char* word = token;
+    if (token[0] == '/') {
+      word++;
+      section++;
+      mark = 0;
+    }
+    int field = withuid ? section : section + 1;  // 0 User-ID, 1 name, 2 option
+    if (field == 0) textword(args->uid, uidsize, &mark, word);
+    else if (field == 1) textword(args->name, namesize, &mark, word);
+    else if (field == 2) optionword(args->option, &mark, word);
+  }
+}
+
+// Report destination from the option's first letter (F file, P printer,
+// S screen); 0 when the printer could not be opened.
+int16_t batchdest(char* option) {
+  option[0] = upper(option[0]);
+  switch (option[0]) {
+    case 'F':
+      batchfile(option + 1);
+      return 1;
+    case 'P':
+      return batchprinter();
+    case 'S':
+      rout.filename[0] = 0;
+      rout.lines = 17;
+      rout.count = -1;
+      rout.tofile = 0;
+      return 1;
+    default:
+      return 1;
+  }
+}
+
+// The user report for a User-ID and a name, when completed and visible.
+void batchuser(char* uid, char* name, char* option) {
+  option[0] = upper(option[0]);
+  normuid(uid);
+  uppertext(name);
+  char key[complen];
+  copypad(key, uid, uidsize);
+  copypad(key + uidsize, name, namesize);
+  rfuse(compfile);
+  if (!rfobtain(comprec, key, 0, 5, 0)) return;
+  comprec->uid[uidsize - 1] = 0;
+  comprec->name[namesize - 1] = 0;
+  copypad(uidtext, uid, uidsize);
+  if (!visibledef(comprec->name)) return;
+  if (!batchdest(option)) return;
+  userreport(0);
+  waitms(500);
+}
+
+// The poll summary report of a visible definition.
+void batchpoll(char* name, char* option) {
+  option[0] = upper(option[0]);
+  uppertext(name);
+  if (!visibledef(name)) return;
+  if (!batchdest(option)) return;
+  pollreport(0);
+  waitms(500);
+}
+
+// The questionnaire summary report of a visible definition.
+void batchquest(char* name, char* option) {
+  option[0] = upper(option[0]);
+  uppertext(name);
+  if (!visibledef(name)) return;
+  if (!batchdest(option)) return;
+  questreport(0);
+  waitms(500);
+}

@@ -1,0 +1,55 @@
+// Type words, record predicates and key building for the five record files.
+#include "app/records.h"
+
+#include <cstring>
+
+namespace {
+
+// Type words indexed by the definition type.
+constexpr const char* typewords[3] = {"Questionnaire", "Poll", "Questionnaire"};
+
+// Copies text into a fixed-width field, cut to width - 1 and zero-filled.
+void keyfield(char* dst, const char* src, size_t width) {
+  size_t n = strnlen(src, width - 1);
+  std::memset(dst, 0, width);
+  std::memcpy(dst, src, n);
+}
+
+}  // namespace
+
+// "Poll" for type 1, "Questionnaire" for every other type.
+const char* typeword(int type) {
+  if (type < 0 || type > 2) return typewords[0];
+  return typewords[type];
+}
+
+// Bit 0 of the flags byte.
+int ishidden(const DefinitionRecord* def) { return (def->flags & 1) ? 1 : 0; }
+
+// Types 4, 7 and 8 carry tallies.
+int istalliedtype(int type) { return (type == 4 || type == 7 || type == 8) ? 1 : 0; }
+
+// Carriage returns become line feeds; the count of them is returned.
+int16_t crtolf(char* text) {
+  int16_t n = 0;
+  for (char* p = text; *p; p++) {
+    if (*p == '\r') {
+      *p = '\n';
+      n++;
+    }
+  }
+  return n;
+}
+
+// Question key: name then number.
+void questkey(QuestionKey* key, const char* name, int16_t number) {
+  keyfield(key->name, name, namesize);
+  key->number = number;
+}
+
+// Answer key: name, User-ID, number.
+void answerkey(AnswerKey* key, const char* name, const char* uid, int16_t number) {
+  keyfield(key->name, name, namesize);
+  keyfield(key->uid, uid, uidsize);
+  key->number = number;
+}

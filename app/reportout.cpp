@@ -1,0 +1,96 @@
+// The report destination: formatted report lines to the console and the
+// chosen stream, the paging prompt, and the date and time line.
+#include "app/reportout.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <vector>
+
+#include "platform/dosfile.h"
+#include "screen/console.h"
+#include "support/datetime.h"
+#include "support/keyboard.h"
+
+ReportOut rout = {0, 0, -1, nullptr, "", ""};
+
+namespace {
+
+constexpr int linebuf = 1024;   // the usual formatted line
+constexpr int echochunk = 8000; // below the console's 8191-character limit
+
+constexpr char pagebreak[] = "<< Hit Any Key to Continue or ESC to abort >>";
+constexpr char endreport[] = "<<  End of Report Hit Any Key to Continue  >>";
+static_assert(sizeof pagebreak == 46 && sizeof endreport == 46);
+constexpr int promptcol = 18, promptrow = 23;
+
+// Prints text on the console in pieces the console's format buffer can hold.
+void echo(const char* text, int len) {
+  for (int at = 0; at < len; at += echochunk) {
+    int n = len - at < echochunk ? len - at : echochunk;
+    scrprintf("%.*s", n, text + at);
+  }
+}
+
+}  // namespace
+
+// Formats once (into a larger block when the line does not fit 1024 bytes),
+// writes the text to the stream when to-file is on, then to the console.
+int rprintf(const char* format, ...) {
+  char buf[linebuf];
+  va_list ap, again;
+  va_start(ap, format);
+  va_copy(again, ap);
+  int n = vsnprintf(buf, sizeof buf, format, ap);
+  va_end(ap);
+  std::vector<char> big;
+  const char* text = buf;
+  if (n >= linebuf) {
+    big.resize(size_t(n) + 1);
+    vsnprintf(big.data(), big.size(), format, again);
+    text = big.data();
+  }
+  va_end(again);
+  if (n < 0) return n;
+  int len = int(strnlen(text, size_t(n)));
+  if (rout.tofile && rout.stream) fputs(text, rout.stream);
+  echo(text, len);
+  return n;
+}
+
+// Shows the prompt on the frame's bottom border, waits for a key, draws the
+// border again; ESC gives 0 and leaves the cursor and line count as they are.
+int16_t rpause(int16_t endflag) {
+  int16_t col = curx(), row = cury();
+  setattr(0x70);
+  locate(promptcol, promptrow);
+  scrprintf("%s", endflag ? endreport : pagebreak);
+  uint16_t key = getkey();
+  char border[sizeof pagebreak];
+  std::memset(border, 196, sizeof border - 1);
+  border[sizeof border - 1] = 0;
+  setattr(0x1B);
+  locate(promptcol, promptrow);
+  scrprintf("%s", border);
+  if (key == keyesc) return 0;
+  rout.count = -1;
+  locate(col, row);
+  return 1;
+}
+
+// "MM/DD/YYYY HH:MM:SS" and a line feed, to the stream.
+void rstamp() {
+  if (!rout.stream) return;
+  const char* date = datetext(today());
+  const char* time = timetext(now());
+  fprintf(rout.stream, "%s %s\n", date, time);
+}
+
+// Replaces the report stream; the one replaced is closed unless it is standard
+// output or the same stream.
+void rsetstream(FILE* stream) {
+  if (rout.stream && rout.stream != stdout && rout.stream != stream) fclose(rout.stream);
+  rout.stream = stream;
+}
+
+// Opens a report file or the printer in text mode.
+FILE* ropen(const char* name) { return dosfopen(name, "wt"); }
