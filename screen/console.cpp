@@ -1,0 +1,165 @@
+// Console text output: characters written at the cursor straight into the
+// cells of the screen (or a target image), wrapped, scrolled and steered by
+// the control characters within the console window.
+#include "screen/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/video.h"
+#include "screen/state.h"
+#include "screen/video.h"
+
+namespace {
+
+uint8_t attr = 0x07;
+int left = 0, top = 0, right = 79, bottom = 24;
+int scroll = 1;
+uint8_t* target = nullptr;
+
+// Where one printed text goes and where its cursor stands.
+struct Pen {
+  uint8_t* cells;
+  int x, y;
+};
+
+// The cell address of (col,row), or null outside the screen.
+uint8_t* at(const Pen& p, int col, int row) {
+  if (col < 0 || row < 0 || row > 24 || col > 79) return nullptr;
+  return p.cells + (row * 80 + col) * 2;
+}
+
+// Writes character c in the attribute at (col,row) when that lies on the screen.
+void put(const Pen& p, int col, int row, uint8_t c) {
+  if (uint8_t* q = at(p, col, row)) {
+    q[0] = c;
+    q[1] = attr;
+  }
+}
+
+// Blanks columns left..right of row in the attribute.
+void blankrow(const Pen& p, int row) {
+  for (int c = left; c <= right; ++c) put(p, c, row, ' ');
+}
+
+// Moves the window's rows top+1..bottom up one row and blanks the bottom row.
+void scrollup(const Pen& p) {
+  int n = (right - left + 1) * 2;
+  for (int row = top; row < bottom; ++row) {
+    uint8_t* to = at(p, left, row);
+    uint8_t* from = at(p, left, row + 1);
+    if (to && from && n > 0) memmove(to, from, n);
+  }
+  blankrow(p, bottom);
+}
+
+// Goes to the start of the next row, scrolling on the bottom row.
+void newline(Pen& p) {
+  p.x = left;
+  if (p.y < bottom) {
+    ++p.y;
+    return;
+  }
+  p.y = bottom;
+  if (scroll == 1) scrollup(p);
+}
+
+// Clears the window in the attribute and homes the cursor.
+void formfeed(Pen& p) {
+  for (int row = top; row <= bottom; ++row) blankrow(p, row);
+  p.x = left;
+  p.y = top;
+}
+
+// Steps back one cell, to the row above at the window's left, and blanks it.
+void backspace(Pen& p) {
+  if (p.x == left) {
+    if (p.y == top) return;
+    p.x = right;
+    --p.y;
+  } else {
+    --p.x;
+  }
+  put(p, p.x, p.y, ' ');
+}
+
+// Writes one glyph at the cursor and moves on, wrapping at the right column.
+void glyph(Pen& p, uint8_t c) {
+  put(p, p.x, p.y, c);
+  if (p.x == right) {
+    newline(p);
+    return;
+  }
+  // Right of the window the text goes on in memory order.
+  if (++p.x > 79) {
+    p.x = 0;
+    ++p.y;
+  }
+}
+
+// Applies one character of a printed text.
+void emit(Pen& p, uint8_t c) {
+  switch (c) {
+    case 10: newline(p); break;
+    case 13: p.x = left; break;
+    case 12: formfeed(p); break;
+    case 8: backspace(p); break;
+    case 7: platform::bell(); break;
+    default: glyph(p, c);
+  }
+}
+
+// Keeps a cursor position on the screen for the platform.
+int clampto(int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; }
+
+}  // namespace
+
+// Formats into the format buffer and prints the text at the cursor.
+int16_t scrprintf(const char* fmt, ...) {
+  if (!formatbuffer()) scrguard();
+  char* buf = formatbuffer();
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vsnprintf(buf, formatsize, fmt, ap);
+  va_end(ap);
+  Pen p{target ? target : screenbase(), 0, 0};
+  platform::getcursor(&p.x, &p.y);
+  for (const char* s = buf; *s; ++s) emit(p, static_cast<uint8_t>(*s));
+  platform::setcursor(clampto(p.x, 79), clampto(p.y, 24));
+  if (!target) platform::touched();
+  // A longer text was cut to the buffer; report what was printed.
+  if (n > formatsize - 1) n = formatsize - 1;
+  return static_cast<int16_t>(n);
+}
+
+// Sets the attribute of the characters written from now on.
+void setattr(uint8_t a) { attr = a; }
+
+// Moves the cursor.
+void locate(int16_t col, int16_t row) { platform::setcursor(col, row); }
+
+// The cursor's column.
+int16_t curx() {
+  int x, y;
+  platform::getcursor(&x, &y);
+  return static_cast<int16_t>(x);
+}
+
+// The cursor's row.
+int16_t cury() {
+  int x, y;
+  platform::getcursor(&x, &y);
+  return static_cast<int16_t>(y);
+}
+
+// Sets the window's target, corners and scroll flag.
+void setwindow(uint8_t* image, int16_t l, int16_t t, int16_t r, int16_t b,
+               int16_t s) {
+  target = image;
+  left = static_cast<uint8_t>(l);
+  top = static_cast<uint8_t>(t);
+  right = static_cast<uint8_t>(r);
+  bottom = static_cast<uint8_t>(b);
+  scroll = static_cast<uint8_t>(s);
+}

@@ -1,0 +1,125 @@
+// Video state: the screen's cells, reference-counted initialisation with its
+// guard, block copies, clearing, monochrome conversion.
+#include "screen/video.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/video.h"
+#include "screen/state.h"
+#include "support/memory.h"
+
+int16_t scrcolor = 1;
+
+namespace {
+
+int16_t refcount = 0;
+uint8_t* screen = nullptr;
+char* fmtbuf = nullptr;
+int detected = -1;  // -1 not yet asked, else the video mode found
+
+// Reads the video mode the first time it is needed and keeps the answer.
+int detect() {
+  if (detected < 0) detected = platform::videomode();
+  return detected;
+}
+
+// Initialises the state with the warning when it is not initialised.
+void guard() {
+  if (screen) return;
+  scrinit();
+  fputs("WARNING: VIDEO NOT INITIALIZED PROPERLY\n\a", stderr);
+}
+
+}  // namespace
+
+// The screen's location from the display detection; both kinds of display
+// keep their cells in the one platform buffer.
+uint8_t* screenbase() {
+  detect();
+  return platform::cells();
+}
+
+// The format buffer, or null while not initialised.
+char* formatbuffer() { return fmtbuf; }
+
+// Initialises the video state (reference counted).
+void scrinit() {
+  ++refcount;
+  if (refcount > 1) return;
+  screen = screenbase();
+  if (!fmtbuf) fmtbuf = static_cast<char*>(memget(formatsize));
+}
+
+// Releases the video state (reference counted).
+void scrdone() {
+  if (refcount == 0) return;
+  if (--refcount != 0) return;
+  screen = nullptr;
+  free(fmtbuf);
+  fmtbuf = nullptr;
+}
+
+// Applies the guard of the screen operations.
+void scrguard() { guard(); }
+
+// 1 when the display detection found the monochrome mode 7.
+int monodisplay() { return detect() == 7 ? 1 : 0; }
+
+// Copies count screen bytes from offset off into buf (overlap allowed).
+void scrsave(void* buf, int16_t off, uint16_t count) {
+  guard();
+  memmove(buf, screen + off, count);
+}
+
+// Copies count bytes from buf onto the screen at offset off (overlap allowed).
+void scrrestore(const void* buf, int16_t off, uint16_t count) {
+  guard();
+  memmove(screen + off, buf, count);
+  platform::touched();
+}
+
+// The screen byte at offset off.
+uint8_t scrpeek(int16_t off) {
+  guard();
+  return screen[off];
+}
+
+// Writes the screen byte at offset off.
+void scrpoke(int16_t off, uint8_t b) {
+  guard();
+  screen[off] = b;
+  platform::touched();
+}
+
+// Fills image, or the screen, with blanks; does nothing before scrinit.
+void scrclear(uint8_t* image, uint8_t attr) {
+  if (!screen) return;
+  uint8_t a = monoattr(attr);
+  uint8_t* p = image ? image : screen;
+  for (int i = 0; i < platform::screenbytes; i += 2) {
+    p[i] = ' ';
+    p[i + 1] = a;
+  }
+  if (!image) platform::touched();
+}
+
+// The attribute for a on the current display.
+uint8_t monoattr(uint8_t a) {
+  if (scrcolor == 1) return a;
+  if ((a & 0x70) == 0x70) return 0x70;
+  return (a & 0x88) | 0x07;
+}
+
+// Converts an image for a monochrome display: dark half blocks become blanks,
+// attributes go through monoattr.
+uint8_t* monoimage(uint8_t* image) {
+  if (scrcolor == 1) return image;
+  for (int i = 0; i < platform::screenbytes; i += 2) {
+    uint8_t a = image[i + 1];
+    if (!(a & 0x08) && (image[i] == 0xDC || image[i] == 0xDF)) image[i] = ' ';
+    image[i + 1] = monoattr(a);
+  }
+  return image;
+}
