@@ -1,0 +1,30 @@
+#pragma once
+// Code page 437: the character set of every screen cell, report and record
+// text. The screen shows each code as a Unicode character; typed text and
+// command-line arguments come back to CP437 through the reverse mapping.
+#include <cstdint>
+#include <string>
+
+// The Unicode character shown for a CP437 code (0x00 shows as a blank).
+char32_t cp437glyph(uint8_t code);
+
+// The CP437 code of a Unicode character, or '?' when it has none. Accepts the
+// usual alternatives (U+25C6 for 0x04, U+03B2 for 0xE1, U+03BC for 0xE6 ...).
+uint8_t cp437code(char32_t ch);
+
+// 1 when the Unicode character has a CP437 code, else 0.
+int cp437has(char32_t ch);
+
+// The UTF-8 form of a zero-terminated CP437 text of at most len bytes.
+std::string cp437utf8(const char* text, int len = -1);
+
+// Converts UTF-8 text to CP437 into a buffer of size bytes (terminator
+// included); malformed bytes and characters without a code become '?'.
+// Returns the number of bytes stored before the terminator.
+int utf8cp437(const char* utf8, char* out, int size);
+
+// Decodes one UTF-8 character from s (n bytes available). Returns the number
+// of bytes it takes (1..4) and stores the character in *ch; returns 0 when
+// the bytes so far are the valid start of a longer character, -1 when the
+// first byte does not begin a valid character.
+int utf8decode(const unsigned char* s, int n, char32_t* ch);

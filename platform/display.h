@@ -1,0 +1,43 @@
+#pragma once
+// The one small interface behind which the terminal display and the headless
+// display are siblings. platform/video.cpp owns the cell buffer and the cursor
+// position and hands the work to whichever display was chosen at start.
+#include <cstdint>
+
+namespace platform {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Brings what is shown up to date with the cell buffer and the cursor.
+  virtual void show() = 0;
+  // Blocks for one key and returns its PC key value (27 for ESC).
+  virtual int key() = 0;
+  // One short tone.
+  virtual void beep() = 0;
+  // Cursor shape: 0 hidden, 1 underline, 2 block.
+  virtual void shape(int s) = 0;
+  // Video mode: 7 monochrome, 3 colour.
+  virtual int mode() = 0;
+  // Restores the terminal and prints the lasting rows to fd (0: none).
+  virtual void end(int fd) = 0;
+};
+
+// The headless display (always available).
+Display* headlessdisplay();
+
+// The terminal display, or null when the terminal cannot be set up.
+Display* terminaldisplay();
+
+// 1 when the process should run headless: stdin or stdout not a terminal, no
+// controlling terminal, TERM unset, empty or "dumb".
+int wantheadless();
+
+// The cursor position kept by video.cpp.
+void cursorpos(int* col, int* row);
+
+// Ends the program at once with status: the display restored, held error
+// output printed. Used for Ctrl-C typed as a key.
+[[noreturn]] void quit(int status);
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+// The headless display: the screen is only the cell buffer, keys come from
+// standard input bytes (or from the queue below), and the lasting rows of the
+// final screen are printed as plain UTF-8 text at exit. platform::start()
+// chooses it when no terminal is attached; tests can choose it directly.
+#include <string>
+
+namespace platform {
+
+// Starts the headless display whatever is attached (for unit tests): like
+// start(), including the CP437 conversion of the arguments when argv is
+// given. Stdin is only read once the queue below is empty.
+void startheadless(int argc = 0, char** argv = nullptr);
+
+// Queues key values that readkey() returns first, in order.
+void queuekey(int key);
+
+// Queues input bytes that readkey() decodes as if typed on standard input
+// (UTF-8, ESC sequences such as "\x1b[A", CR/LF as Enter, 127 as Backspace).
+void queuebytes(const std::string& bytes);
+
+// Where keys are read once the queues are empty: fd 0 by default; -1 means
+// no input at all (readkey then answers ESC at once).
+void headlessinput(int fd);
+
+// Drops queued keys and bytes, and sets the bell count to 0.
+void headlessreset();
+
+// Number of bells since the start (or the last headlessreset).
+int bells();
+
+// The text of one screen row as UTF-8, trailing blanks removed.
+std::string rowtext(int row);
+
+// The lasting rows of the buffer as printed at exit: the rows from the first
+// to the last row that holds a visible character, each as rowtext plus "\n".
+std::string lastingtext();
+
+// 1 when headless end-of-input has been reached (readkey then answers ESC).
+int inputended();
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+// The lasting rows: what stays visible of the final screen after the program
+// has left it.
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// The first and last row holding a visible character (not 0x00, blank or
+// 0xFF); returns 0 when the screen is empty.
+int lastingrange(const uint8_t* cells, int* first, int* last);
+
+// One row as UTF-8 text, trailing blanks removed.
+std::string plainrow(const uint8_t* cells, int row);
+
+// The lasting rows as plain UTF-8 lines, each ending in "\n".
+std::string plainlasting(const uint8_t* cells);
+
+// Writes all of text to fd (retrying short writes; errors are dropped).
+void writeall(int fd, const char* text, size_t len);
+
+}  // namespace platform

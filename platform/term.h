@@ -1,0 +1,37 @@
+#pragma once
+// The terminal display's parts: restore path and signals (term_restore),
+// drawing (term_out), keys (term_keys). term_display ties them together.
+#include <cstdint>
+
+namespace platform {
+
+// --- term_restore ---
+// Records the terminal settings and the sequences that undo what the display
+// did, in the order they are undone. Call after the terminal is set up.
+void saverestore(int fd);
+// Takes the settings of fd before anything changes them.
+void savemodes(int fd);
+// Undoes everything recorded, once; async-signal-safe.
+void restoreterminal();
+// Sends standard error into a hidden file while the screen is up.
+void holdstderr();
+// Gives standard error back and prints what was held; async-signal-safe.
+void releasestderr();
+// Installs the handlers for SIGINT, SIGTERM, SIGHUP, SIGQUIT and crashes.
+void catchsignals();
+
+// --- term_out ---
+// Prepares colours and glyphs for the started terminal.
+void outinit(int mono);
+// Draws the changed cells (all of them when full) and places the cursor.
+void outshow(const uint8_t* cells, int col, int row, bool full);
+// Shows cursor shape 0, 1 or 2 at the next outshow.
+void outshape(int shape);
+// Writes the lasting rows in their colours to fd.
+void outlasting(const uint8_t* cells, int fd);
+
+// --- term_keys ---
+// Blocks for one key: its PC key value. Calls resized() on a resize.
+int termkey(void (*resized)());
+
+}  // namespace platform

@@ -1,0 +1,111 @@
+// Keys from the terminal: ncursesw's keypad decoding, then the common escape
+// sequences whatever TERM says, mapped to PC key values.
+#include <cerrno>
+#include <curses.h>
+
+#include "platform/cp437.h"
+#include "platform/keyseq.h"
+#include "platform/pckeys.h"
+#include "platform/term.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int escwait = 50;  // milliseconds for the rest of an escape sequence
+constexpr int maxerrors = 100;  // failed reads in a row: the terminal is gone
+
+struct CursesKey {
+  int curses;
+  int pc;
+};
+
+// ncurses key codes and their PC key values.
+constexpr CursesKey curseskeys[] = {
+    {KEY_UP, pckey::up},       {KEY_DOWN, pckey::down},     {KEY_LEFT, pckey::left},
+    {KEY_RIGHT, pckey::right}, {KEY_HOME, pckey::home},     {KEY_END, pckey::end},
+    {KEY_PPAGE, pckey::pgup},  {KEY_NPAGE, pckey::pgdn},    {KEY_IC, pckey::ins},
+    {KEY_DC, pckey::del},      {KEY_BTAB, pckey::shifttab}, {KEY_BACKSPACE, pckey::backspace},
+    {KEY_ENTER, pckey::enter}, {KEY_A1, pckey::home},       {KEY_A3, pckey::pgup},
+    {KEY_B2, pckey::center},   {KEY_C1, pckey::end},        {KEY_C3, pckey::pgdn},
+    {KEY_BEG, pckey::center},  {KEY_SELECT, pckey::end},    {KEY_FIND, pckey::home},
+    {KEY_F(1), pckey::f1},     {KEY_F(2), pckey::f2},       {KEY_F(3), pckey::f3},
+    {KEY_F(4), pckey::f4},     {KEY_F(5), pckey::f5},       {KEY_F(6), pckey::f6},
+    {KEY_F(7), pckey::f7},     {KEY_F(8), pckey::f8},       {KEY_F(9), pckey::f9},
+    {KEY_F(10), pckey::f10},   {KEY_F(11), pckey::f11},     {KEY_F(12), pckey::f12},
+};
+
+// The PC value of an ncurses key code, or 0.
+int pcofcurses(int code) {
+  for (const auto& k : curseskeys)
+    if (k.curses == code) return k.pc;
+  return 0;
+}
+
+// The PC value of a typed character.
+int pcofchar(wint_t wc) {
+  if (wc == 127 || wc == 8) return pckey::backspace;
+  if (wc == '\r' || wc == '\n') return pckey::enter;
+  if (wc < 0x80) return static_cast<int>(wc);
+  return cp437code(static_cast<char32_t>(wc));
+}
+
+// Reads one more character within ms milliseconds; false when none came.
+bool nextchar(int ms, wint_t* wc) {
+  timeout(ms);
+  int r = get_wch(wc);
+  timeout(-1);
+  return r == OK;
+}
+
+// After an ESC: a sequence ncurses did not know, or ESC alone. Characters
+// that turn out not to belong to a sequence go back to be read again.
+int escapekey() {
+  unsigned char seq[16];
+  int n = 0;
+  for (;;) {
+    int used = 0;
+    int k = decodeseq(seq, n, &used);
+    wint_t wc;
+    if (k == seqmore && n < static_cast<int>(sizeof seq) && nextchar(n ? escwait : 0, &wc)) {
+      if (wc >= 0x80) {
+        unget_wch(static_cast<wchar_t>(wc));
+        k = seqnone;
+      } else {
+        seq[n++] = static_cast<unsigned char>(wc);
+        continue;
+      }
+    }
+    if (k == seqmore || k == seqnone) {
+      for (int i = n - 1; i >= 0; i--) unget_wch(seq[i]);
+      return pckey::esc;
+    }
+    return k;
+  }
+}
+
+}  // namespace
+
+// Blocks for one key.
+int termkey(void (*resized)()) {
+  int errors = 0;
+  for (;;) {
+    wint_t wc;
+    int r = get_wch(&wc);
+    if (r == ERR) {
+      if (++errors >= maxerrors) return pckey::esc;
+      continue;
+    }
+    errors = 0;
+    if (r == KEY_CODE_YES && static_cast<int>(wc) == KEY_RESIZE) {
+      resized();
+      continue;
+    }
+    int k = r == KEY_CODE_YES ? pcofcurses(static_cast<int>(wc))
+            : wc == 27        ? escapekey()
+                              : pcofchar(wc);
+    if (k > 0) return k;
+  }
+}
+
+}  // namespace platform

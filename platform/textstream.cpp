@@ -1,0 +1,144 @@
+// DOS text-mode streams through fopencookie: CR LF on disk, LF in the program.
+#include "platform/textstream.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace platform {
+
+namespace {
+
+constexpr char ctrlz = 0x1A;  // DOS end-of-file mark
+
+struct Cookie {
+  int fd;
+  bool text;
+  pid_t child;
+  bool pendingcr = false;  // a CR read at the end of a chunk, not yet given out
+  bool eof = false;        // Ctrl-Z or end of file seen
+};
+
+// Writes all bytes; SIGPIPE is held back so that a printer that quit gives
+// an error instead of ending the program.
+bool writefd(int fd, const char* p, size_t n) {
+  sigset_t pipeset, old;
+  sigemptyset(&pipeset);
+  sigaddset(&pipeset, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeset, &old);
+  bool ok = true;
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) { ok = false; break; }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  if (!ok && errno == EPIPE) {
+    // Take the SIGPIPE this write raised before unblocking.
+    timespec zero = {0, 0};
+    int saved = errno;
+    sigtimedwait(&pipeset, nullptr, &zero);
+    errno = saved;
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return ok;
+}
+
+// Stream write: LF becomes CR LF in text mode.
+ssize_t cookiewrite(void* c, const char* buf, size_t size) {
+  auto* k = static_cast<Cookie*>(c);
+  if (!k->text) return writefd(k->fd, buf, size) ? static_cast<ssize_t>(size) : -1;
+  size_t start = 0;
+  for (size_t i = 0; i < size; i++) {
+    if (buf[i] != '\n') continue;
+    if (!writefd(k->fd, buf + start, i - start) || !writefd(k->fd, "\r\n", 2)) return -1;
+    start = i + 1;
+  }
+  if (!writefd(k->fd, buf + start, size - start)) return -1;
+  return static_cast<ssize_t>(size);
+}
+
+// Converts raw bytes into out (CR LF -> LF, Ctrl-Z ends); returns bytes stored.
+size_t convertin(Cookie* k, const char* raw, size_t n, char* out) {
+  size_t o = 0;
+  for (size_t i = 0; i < n && !k->eof; i++) {
+    char b = raw[i];
+    if (k->pendingcr && b != '\n') out[o++] = '\r';
+    k->pendingcr = false;
+    if (b == ctrlz) k->eof = true;
+    else if (b == '\r') k->pendingcr = true;
+    else out[o++] = b;
+  }
+  return o;
+}
+
+// Stream read: CR LF becomes LF in text mode; Ctrl-Z is the end.
+ssize_t cookieread(void* c, char* buf, size_t size) {
+  auto* k = static_cast<Cookie*>(c);
+  for (;;) {
+    if (k->eof) return 0;
+    char raw[4096];
+    size_t want = size < sizeof raw ? size : sizeof raw;
+    ssize_t n = read(k->fd, k->text ? raw : buf, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (!k->text) return n;
+    if (n == 0) {
+      k->eof = true;
+      if (!k->pendingcr) return 0;
+      k->pendingcr = false;
+      buf[0] = '\r';
+      return 1;
+    }
+    size_t o = convertin(k, raw, static_cast<size_t>(n), buf);
+    if (o > 0) return static_cast<ssize_t>(o);
+  }
+}
+
+// Stream seek: positions are those of the stored bytes.
+int cookieseek(void* c, off64_t* pos, int whence) {
+  auto* k = static_cast<Cookie*>(c);
+  off64_t r = lseek64(k->fd, *pos, whence);
+  if (r < 0) return -1;
+  *pos = r;
+  k->pendingcr = false;
+  k->eof = false;
+  return 0;
+}
+
+// Stream close: closes the fd and, for the printer, waits for it.
+int cookieclose(void* c) {
+  auto* k = static_cast<Cookie*>(c);
+  int rc = close(k->fd);
+  if (k->child > 0) {
+    int status = 0;
+    pid_t w;
+    while ((w = waitpid(k->child, &status, 0)) < 0 && errno == EINTR) {}
+    if (w < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) rc = -1;
+  }
+  delete k;
+  return rc;
+}
+
+}  // namespace
+
+// Wraps fd in a cookie stream.
+FILE* fdstream(int fd, const char* mode, bool text, pid_t child) {
+  auto* k = new Cookie{fd, text, child};
+  cookie_io_functions_t io = {cookieread, cookiewrite, cookieseek, cookieclose};
+  if (child > 0) io.seek = nullptr;
+  FILE* f = fopencookie(k, mode, io);
+  if (!f) {
+    int saved = errno;
+    cookieclose(k);
+    errno = saved;
+  }
+  return f;
+}
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+#pragma once
+// A stdio stream over a file descriptor that stores line feeds as CR LF
+// (text mode) and, for the printer, waits for its process at close.
+#include <sys/types.h>
+
+#include <cstdio>
+
+namespace platform {
+
+// A stream on fd for mode ("r", "w", "a", with "+" for both). With text set,
+// writes turn LF into CR LF and reads turn CR LF into LF and end at Ctrl-Z.
+// With child > 0, fclose waits for that process and fails unless it ended
+// with status 0. Returns null (fd closed) when the stream cannot be made.
+FILE* fdstream(int fd, const char* mode, bool text, pid_t child);
+
+}  // namespace platform

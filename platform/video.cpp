@@ -1,0 +1,182 @@
+// The screen the program draws on: the cell buffer, the cursor, and the
+// display chosen at start (terminal or headless) that shows them.
+#include "platform/video.h"
+
+#include <array>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/cp437.h"
+#include "platform/display.h"
+#include "platform/headless.h"
+#include "platform/pckeys.h"
+
+namespace platform {
+
+namespace {
+
+// Blank cells in light grey on black: what the screen holds before drawing.
+constexpr std::array<uint8_t, screenbytes> blankscreen() {
+  std::array<uint8_t, screenbytes> b{};
+  for (int i = 0; i < screenbytes; i += 2) {
+    b[i] = ' ';
+    b[i + 1] = 0x07;
+  }
+  return b;
+}
+
+std::array<uint8_t, screenbytes> buffer = blankscreen();
+int curcol = 0, currow = 0;
+Display* display = nullptr;
+bool ended = false;
+int lastingfd = 1;
+long long lastshown = 0;  // milliseconds of the last show()
+bool pending = false;     // cells changed since the last show()
+
+constexpr long long frameinterval = 16;  // about 60 frames per second
+
+// Milliseconds on the monotonic clock.
+long long nowms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+// Converts each argument from the locale's encoding to CP437 in place.
+void convertargs(int argc, char** argv) {
+  if (!argv) return;
+  for (int i = 1; i < argc && argv[i]; i++) {
+    size_t len = strlen(argv[i]);
+    char* out = static_cast<char*>(std::malloc(len + 1));
+    if (!out) continue;
+    utf8cp437(argv[i], out, static_cast<int>(len + 1));
+    std::memcpy(argv[i], out, strlen(out) + 1);
+    std::free(out);
+  }
+}
+
+// Runs finish() from exit().
+void atexitfinish() { finish(); }
+
+// Common part of start() and startheadless().
+void begin(Display* d, int argc, char** argv) {
+  if (display) return;
+  display = d;
+  convertargs(argc, argv);
+  std::atexit(atexitfinish);
+}
+
+}  // namespace
+
+// Chooses the display, converts the arguments and arranges the restore.
+void start(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  if (display) return;
+  Display* d = wantheadless() ? nullptr : terminaldisplay();
+  begin(d ? d : headlessdisplay(), argc, argv);
+}
+
+// Starts the headless display whatever is attached.
+void startheadless(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  begin(headlessdisplay(), argc, argv);
+}
+
+// Restores the display and prints the lasting rows, once.
+void finish() {
+  if (!display || ended) return;
+  ended = true;
+  display->show();
+  display->end(lastingfd);
+}
+
+// Ends the program at once with the display restored.
+void quit(int status) {
+  finish();
+  std::_Exit(status);
+}
+
+// The cell buffer.
+uint8_t* cells() { return buffer.data(); }
+
+// 7 for monochrome, 3 for colour.
+int videomode() { return display ? display->mode() : 3; }
+
+// Cursor shape from BIOS scan lines.
+void setcursortype(int startline, int endline) {
+  int shape = 0;
+  if (!(startline & 0x20)) {
+    // The large shape covers at least a third of the cell (8 scan lines on
+    // colour modes, 14 on monochrome); the normal one is a line or two.
+    int cellheight = endline >= 8 ? 14 : 8;
+    int height = endline - startline + 1;
+    shape = height * 3 >= cellheight ? 2 : 1;
+  }
+  if (display && !ended) display->shape(shape);
+}
+
+// Cursor position.
+void getcursor(int* col, int* row) {
+  if (col) *col = curcol;
+  if (row) *row = currow;
+}
+
+// Moves the cursor (clipped to the screen).
+void setcursor(int col, int row) {
+  curcol = col < 0 ? 0 : col >= cols ? cols - 1 : col;
+  currow = row < 0 ? 0 : row >= rows ? rows - 1 : row;
+  touched();
+}
+
+// The cursor position for the displays.
+void cursorpos(int* col, int* row) { getcursor(col, row); }
+
+// One tone.
+void bell() {
+  if (display && !ended) display->beep();
+}
+
+// One key; Ctrl-C ends the program with status 130.
+int readkey() {
+  if (!display) startheadless();
+  if (!ended) display->show();
+  lastshown = nowms();
+  pending = false;
+  int k = ended ? pckey::esc : display->key();
+  if (k == pckey::ctrlc) quit(130);
+  return k;
+}
+
+// Shows the changed cells at most about 60 times a second.
+void touched() {
+  if (!display || ended) return;
+  long long now = nowms();
+  if (now - lastshown < frameinterval) {
+    pending = true;
+    return;
+  }
+  display->show();
+  lastshown = now;
+  pending = false;
+}
+
+// Shows the screen now.
+void flush() {
+  if (!display || ended) return;
+  display->show();
+  lastshown = nowms();
+  pending = false;
+}
+
+// Chooses where the lasting rows go (0: nowhere).
+void lastingto(int fd) { lastingfd = fd; }
+
+// 1 on the headless display.
+int headless() {
+  if (!display) return wantheadless();
+  return display == headlessdisplay() ? 1 : 0;
+}
+
+}  // namespace platform
