@@ -31,7 +31,7 @@ enum Status : int {
   streclen = 28, stkeylen = 29, stnotours = 30, sttxn = 36, sttxnactive = 37,
   stnotxn = 39, stnotallowed = 41, stbadaddr = 43, stnullpath = 44,
   stbadflags = 45, staccess = 46, sttoomany = 47, stbadacs = 48, stkeytype = 49,
-  stexists = 59, streclocked = 84, stfilelocked = 85, stpermission = 94,
+  stexists = 59, streclocked = 84, stfilelocked = 85, stbadmode = 88, stpermission = 94,
 };
 
 // Key flags (per segment).

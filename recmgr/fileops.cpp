@@ -1,0 +1,123 @@
+// Open, Close, Create and Stat.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "recmgr/codes.h"
+#include "recmgr/engine.h"
+#include "recmgr/probe.h"
+
+namespace recmgr {
+namespace {
+
+// The file name in a key buffer: up to the first zero, trailing blanks cut;
+// returns a status (11 for an empty name).
+int keyname(const Call& c, std::string& name) {
+  if (!c.key || c.keylen <= 0) return stbadname;
+  const char* p = reinterpret_cast<const char*>(c.key);
+  size_t n = 0;
+  while (n < static_cast<size_t>(c.keylen) && p[n] != 0) n++;
+  while (n > 0 && p[n - 1] == ' ') n--;
+  if (n == 0) return stbadname;
+  name.assign(p, n);
+  return stok;
+}
+
+// 1 for an open mode this engine knows.
+int knownmode(int mode) { return mode <= modenormal && mode >= modeexclusive; }
+
+// Status for a file kind that is not one of ours, 0 for ours.
+int kindstatus(FileKind kind) {
+  switch (kind) {
+    case fkours: return stok;
+    case fkdamaged: return stio;
+    default: return stnotours;
+  }
+}
+
+}  // namespace
+
+// Open (0): checks the file's form, opens its database, fills the position block.
+int opopenfile(Call& c) {
+  std::string name;
+  int st = keyname(c, name);
+  if (st != stok) return st;
+  if (!knownmode(c.keynum)) return stbadop;
+  FileKind kind = fkother;
+  st = probefile(name.c_str(), &kind);
+  if (st == stok) st = kindstatus(kind);
+  if (st != stok) return st;
+  struct stat sb;
+  if (stat(name.c_str(), &sb) != 0) return stnofile;
+  st = openconflict(sb.st_dev, sb.st_ino, c.keynum);
+  if (st != stok) return st;
+  auto f = std::make_unique<OpenFile>();
+  f->dev = sb.st_dev;
+  f->ino = sb.st_ino;
+  f->mode = c.keynum;
+  st = storeopen(name.c_str(), c.keynum == modereadonly, f->store);
+  if (st != stok) return st;
+  return addfile(std::move(f), c.pos);
+}
+
+// Close (1): a user transaction still open on the file is rolled back.
+int opclosefile(Call& c) {
+  OpenFile* f = nullptr;
+  int st = findfile(c.pos, &f);
+  if (st != stok) return st;
+  txnclose(*f);
+  dropfile(c.pos);
+  return stok;
+}
+
+// Create (14): a new file from the layout in the data buffer, named by the key
+// buffer; key number -1 refuses to replace an existing file.
+int opcreatefile(Call& c) {
+  std::string name;
+  int st = keyname(c, name);
+  if (st != stok) return st;
+  FileDef def;
+  st = parsecreate(c.data, datacap(c), def);
+  if (st != stok) return st;
+  return storecreate(name.c_str(), def, c.keynum != -1);
+}
+
+// Reads the record count and the unique value counts; returns a status.
+static int readcounts(Store& s, FileCounts& counts) {
+  sqlite3_stmt* q = storestmt(s, sqcounts);
+  if (!q) return sqlstatus(sqlite3_errcode(s.db), streclocked);
+  int rc = sqlite3_step(q);
+  if (rc == SQLITE_ROW) counts.records = static_cast<uint32_t>(sqlite3_column_int64(q, 0));
+  sqlite3_reset(q);
+  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? stio : sqlstatus(rc, streclocked);
+  q = storestmt(s, squniq);
+  if (!q) return sqlstatus(sqlite3_errcode(s.db), streclocked);
+  counts.unique.assign(s.def.keys.size(), 0);
+  while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+    size_t k = static_cast<size_t>(sqlite3_column_int(q, 0));
+    if (k < counts.unique.size()) counts.unique[k] = static_cast<uint32_t>(sqlite3_column_int64(q, 1));
+  }
+  sqlite3_reset(q);
+  return rc == SQLITE_DONE ? stok : sqlstatus(rc, streclocked);
+}
+
+// Stat (15): the layout and counts; the key buffer gets an empty name (this
+// engine has no extension files).
+int opstatfile(Call& c) {
+  OpenFile* f = nullptr;
+  int st = findfile(c.pos, &f);
+  if (st != stok) return st;
+  FileCounts counts;
+  st = readcounts(f->store, counts);
+  if (st != stok) return st;
+  uint16_t cap = static_cast<uint16_t>(datacap(c));
+  if (!c.data) return stdatabuf;
+  st = encodestat(f->store.def, counts, c.keynum == -1, c.data, &cap);
+  if (st != stok) return st;
+  *c.datalen = cap;
+  if (c.key && c.keylen > 0) c.key[0] = 0;
+  return stok;
+}
+
+}  // namespace recmgr

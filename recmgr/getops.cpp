@@ -1,0 +1,152 @@
+// The keyed Get operations (5 to 13 and their key-only forms), Get Direct and
+// Get Position: each one indexed lookup.
+#include <string>
+
+#include "recmgr/codes.h"
+#include "recmgr/collate.h"
+#include "recmgr/engine.h"
+
+namespace recmgr {
+namespace {
+
+// The lookup statement of each Get operation, by code 5 to 13.
+constexpr StmtId lookupof[] = {sqequal, sqnext, sqprev, sqgreater, sqge,
+                               sqless,  sqle,   sqfirst, sqlast};
+
+// 1 for the Gets that take a key value from the key buffer.
+int takeskey(int op) {
+  return op == opgetequal || op == opgetgreater || op == opgetge || op == opgetless ||
+         op == opgetle;
+}
+
+// Status of a lookup that found nothing.
+int missstatus(int op) { return takeskey(op) ? stnotfound : steof; }
+
+// Checks the key number (and, for Next and Previous, the key path); returns a status.
+int checkpath(const OpenFile& f, const Call& c) {
+  if (c.keynum < 0 || c.keynum >= static_cast<int>(f.store.def.keys.size())) return stbadkeynum;
+  if (c.op != opgetnext && c.op != opgetprev) return stok;
+  if (f.lkey < 0) return stbadpos;
+  return f.lkey == c.keynum ? stok : stdiffkeynum;
+}
+
+// Chooses the statement and binds its values for the call; null on failure.
+// Get Key Next/Previous skip the rest of the current value's duplicates.
+sqlite3_stmt* preparelookup(OpenFile& f, const Call& c, const std::string& image) {
+  StmtId id = lookupof[c.op - opgetequal];
+  const std::string* sk = &image;
+  int walk = c.op == opgetnext || c.op == opgetprev;
+  if (walk) {
+    sk = &f.lsk;
+    if (c.keyonly) id = c.op == opgetnext ? sqgreater : sqless;
+  }
+  sqlite3_stmt* q = storestmt(f.store, id);
+  if (!q) return nullptr;
+  sqlite3_bind_int(q, 1, c.keynum);
+  if (takeskey(c.op) || walk) sqlite3_bind_blob(q, 2, sk->data(), static_cast<int>(sk->size()), SQLITE_TRANSIENT);
+  if (walk && !c.keyonly) sqlite3_bind_int64(q, 3, f.lseq);
+  return q;
+}
+
+// Takes the found row: the record into the data buffer (unless key-only),
+// its key into the key buffer, and the currency. Returns a status.
+int takerow(OpenFile& f, Call& c, sqlite3_stmt* q) {
+  const Key& key = f.store.def.keys[static_cast<size_t>(c.keynum)];
+  const uint8_t* rec = static_cast<const uint8_t*>(sqlite3_column_blob(q, 3));
+  int reclen = sqlite3_column_bytes(q, 3);
+  if (!rec || reclen < f.store.def.reclen) return stio;
+  putkey(c, key, rec);
+  int st = c.keyonly ? stok : putdata(c, rec, reclen);
+  f.lkey = c.keynum;
+  f.lsk.assign(static_cast<const char*>(sqlite3_column_blob(q, 0)),
+               static_cast<size_t>(sqlite3_column_bytes(q, 0)));
+  f.lseq = sqlite3_column_int64(q, 1);
+  f.cur = static_cast<uint32_t>(sqlite3_column_int64(q, 2));
+  f.curkeyonly = c.keyonly;
+  return st;
+}
+
+}  // namespace
+
+// Get Equal ... Get Last, with or without the record.
+int opgetkeyed(Call& c) {
+  OpenFile* f = nullptr;
+  int st = findfile(c.pos, &f);
+  if (st == stok) st = checkpath(*f, c);
+  if (st != stok) return st;
+  const Key& key = f->store.def.keys[static_cast<size_t>(c.keynum)];
+  if (!c.key || c.keylen < key.len) return stkeybuf;
+  std::string image;
+  if (takeskey(c.op)) keyimage(key, c.key, f->store.def.acs ? &*f->store.def.acs : nullptr, image);
+  sqlite3_stmt* q = preparelookup(*f, c, image);
+  if (!q) return sqlstatus(sqlite3_errcode(f->store.db), streclocked);
+  int rc = sqlite3_step(q);
+  if (rc == SQLITE_ROW) st = takerow(*f, c, q);
+  else st = rc == SQLITE_DONE ? missstatus(c.op) : sqlstatus(rc, streclocked);
+  sqlite3_reset(q);
+  return st;
+}
+
+// Sets logical currency on the record's place in key path k; none when the
+// record is left out of that index.
+static int placeon(OpenFile& f, int k, uint32_t id) {
+  sqlite3_stmt* q = storestmt(f.store, sqentrybyid);
+  if (!q) return sqlstatus(sqlite3_errcode(f.store.db), streclocked);
+  sqlite3_bind_int(q, 1, k);
+  sqlite3_bind_int64(q, 2, id);
+  int rc = sqlite3_step(q);
+  f.lkey = -1;
+  if (rc == SQLITE_ROW) {
+    f.lkey = k;
+    f.lsk.assign(static_cast<const char*>(sqlite3_column_blob(q, 0)),
+                 static_cast<size_t>(sqlite3_column_bytes(q, 0)));
+    f.lseq = sqlite3_column_int64(q, 1);
+  }
+  sqlite3_reset(q);
+  return (rc == SQLITE_ROW || rc == SQLITE_DONE) ? stok : sqlstatus(rc, streclocked);
+}
+
+// Get Direct (23): the record at the position in the first 4 data bytes,
+// made current on the key path given. Physical currency is not changed.
+int opgetdirectrec(Call& c) {
+  OpenFile* f = nullptr;
+  int st = findfile(c.pos, &f);
+  if (st != stok) return st;
+  int nkeys = static_cast<int>(f->store.def.keys.size());
+  if (nkeys > 0 && (c.keynum < 0 || c.keynum >= nkeys)) return stbadkeynum;
+  if (datacap(c) < 4) return stdatabuf;
+  uint32_t id = getposition(c.data);
+  sqlite3_stmt* q = storestmt(f->store, sqrecbyid);
+  if (!q) return sqlstatus(sqlite3_errcode(f->store.db), streclocked);
+  sqlite3_bind_int64(q, 1, id);
+  int rc = sqlite3_step(q);
+  if (rc != SQLITE_ROW) {
+    sqlite3_reset(q);
+    return rc == SQLITE_DONE ? stbadaddr : sqlstatus(rc, streclocked);
+  }
+  const uint8_t* rec = static_cast<const uint8_t*>(sqlite3_column_blob(q, 0));
+  int reclen = sqlite3_column_bytes(q, 0);
+  if (!rec || reclen < f->store.def.reclen) st = stio;
+  if (st == stok && nkeys > 0) putkey(c, f->store.def.keys[static_cast<size_t>(c.keynum)], rec);
+  if (st == stok) st = putdata(c, rec, reclen);
+  sqlite3_reset(q);
+  if (st != stok && st != stdatabuf) return st;
+  f->cur = id;
+  f->curkeyonly = 0;
+  int placed = nkeys > 0 ? placeon(*f, c.keynum, id) : stok;
+  return placed != stok ? placed : st;
+}
+
+// Get Position (22): the current record's 4-byte position.
+int opgetposition(Call& c) {
+  OpenFile* f = nullptr;
+  int st = findfile(c.pos, &f);
+  if (st != stok) return st;
+  if (f->cur == 0) return stbadpos;
+  if (datacap(c) < 4) return stdatabuf;
+  putposition(c.data, f->cur);
+  *c.datalen = 4;
+  return stok;
+}
+
+}  // namespace recmgr

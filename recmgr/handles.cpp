@@ -1,0 +1,137 @@
+// The table of open files behind position blocks, and the buffer helpers.
+//
+// A position block holds a tag, the slot of the file in the table and a check
+// value drawn when the file was opened: a block that was never filled, was
+// closed or was overwritten fails one of the three and gives status 3.
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "recmgr/codes.h"
+#include "recmgr/collate.h"
+#include "recmgr/engine.h"
+
+namespace recmgr {
+namespace {
+
+constexpr uint8_t postag[4] = {'R', 'Z', 'P', 'B'};
+constexpr size_t maxfiles = 1024;
+
+struct Slot {
+  std::unique_ptr<OpenFile> file;
+  uint64_t check = 0;
+};
+
+std::vector<Slot> slots;
+
+// Little-endian 32-bit value at p.
+uint32_t get32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// Stores a little-endian 32-bit value at p.
+void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A fresh, nonzero check value.
+uint64_t newcheck() {
+  static std::mt19937_64 gen{std::random_device{}()};
+  uint64_t v;
+  do v = gen(); while (v == 0);
+  return v;
+}
+
+// Slot number named by a position block, or -1.
+int slotof(const uint8_t* pos) {
+  if (!pos || std::memcmp(pos, postag, 4) != 0) return -1;
+  uint32_t n = get32(pos + 4);
+  if (n >= slots.size() || !slots[n].file) return -1;
+  uint64_t check;
+  std::memcpy(&check, pos + 8, sizeof check);
+  return check == slots[n].check ? static_cast<int>(n) : -1;
+}
+
+}  // namespace
+
+// The open file of a position block, or status 3.
+int findfile(const uint8_t* pos, OpenFile** out) {
+  int n = slotof(pos);
+  if (n < 0) return stnotopen;
+  *out = slots[static_cast<size_t>(n)].file.get();
+  return stok;
+}
+
+// Puts an open file into a free slot and fills the position block.
+int addfile(std::unique_ptr<OpenFile> f, uint8_t* pos) {
+  size_t n = 0;
+  while (n < slots.size() && slots[n].file) n++;
+  if (n == maxfiles) return sttoomany;
+  if (n == slots.size()) slots.emplace_back();
+  slots[n].file = std::move(f);
+  slots[n].check = newcheck();
+  std::memset(pos, 0, posblocksize);
+  std::memcpy(pos, postag, 4);
+  put32(pos + 4, static_cast<uint32_t>(n));
+  std::memcpy(pos + 8, &slots[n].check, sizeof slots[n].check);
+  return stok;
+}
+
+// Closes the file of a valid position block and clears the block.
+void dropfile(uint8_t* pos) {
+  int n = slotof(pos);
+  if (n < 0) return;
+  slots[static_cast<size_t>(n)].file.reset();
+  slots[static_cast<size_t>(n)].check = 0;
+  std::memset(pos, 0, posblocksize);
+}
+
+// Status 88 when the file is open here in a mode that excludes the new one.
+int openconflict(dev_t dev, ino_t ino, int mode) {
+  for (const Slot& s : slots) {
+    if (!s.file || s.file->dev != dev || s.file->ino != ino) continue;
+    if (mode == modeexclusive || s.file->mode == modeexclusive) return stbadmode;
+  }
+  return stok;
+}
+
+// Calls fn for every open file.
+void eachfile(void (*fn)(OpenFile&)) {
+  for (Slot& s : slots)
+    if (s.file) fn(*s.file);
+}
+
+// Capacity of the call's data buffer.
+int datacap(const Call& c) { return (c.data && c.datalen) ? *c.datalen : 0; }
+
+// Copies as much of n bytes as the data buffer holds; 22 when cut short.
+int putdata(Call& c, const void* src, int n) {
+  int cap = datacap(c);
+  int take = n < cap ? n : cap;
+  if (take > 0) std::memcpy(c.data, src, static_cast<size_t>(take));
+  if (c.datalen) *c.datalen = static_cast<uint16_t>(take);
+  return take < n ? stdatabuf : stok;
+}
+
+// Writes the record's key value into the key buffer; 21 when it is too short.
+int putkey(Call& c, const Key& key, const uint8_t* rec) {
+  if (!c.key || c.keylen < key.len) return stkeybuf;
+  keyfromrecord(key, rec, c.key);
+  return stok;
+}
+
+// Stores a record position: the most significant word first, each word
+// little-endian.
+void putposition(uint8_t* p, uint32_t id) {
+  p[0] = static_cast<uint8_t>(id >> 16);
+  p[1] = static_cast<uint8_t>(id >> 24);
+  p[2] = static_cast<uint8_t>(id);
+  p[3] = static_cast<uint8_t>(id >> 8);
+}
+
+// Reads a record position stored by putposition.
+uint32_t getposition(const uint8_t* p) {
+  return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 24) | uint32_t(p[2]) | (uint32_t(p[3]) << 8);
+}
+
+}  // namespace recmgr

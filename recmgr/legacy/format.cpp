@@ -1,0 +1,40 @@
+// Telling the file forms apart from their first bytes.
+#include <cstring>
+
+#include "recmgr/legacy/internal.h"
+
+namespace legacy {
+namespace {
+
+constexpr char sqlitemagic[] = "SQLite format 3";  // 16 bytes with its NUL
+
+// 1 when the u16 at offset 8 is a page size the legacy forms use.
+int pagesizeok(const uint8_t* head) {
+  uint16_t ps = detail::u16(head + 8);
+  return ps >= 512 && ps <= 4096 && ps % 512 == 0;
+}
+
+}  // namespace
+
+// The form of a file from its first n bytes.
+int format(const uint8_t* head, size_t n) {
+  if (!head) return fmtunknown;
+  if (n >= sizeof sqlitemagic && std::memcmp(head, sqlitemagic, sizeof sqlitemagic) == 0)
+    return fmtours;
+  if (n < 10 || !pagesizeok(head)) return fmtunknown;
+  if (head[0] == 'F' && head[1] == 'C' && head[2] == 0 && head[3] == 0) return fmtv6;
+  if (head[0] == 0 && head[1] == 0 && head[2] == 0 && head[3] == 0 && head[7] >= 3 && head[7] <= 5)
+    return fmtpre6;
+  return fmtunknown;
+}
+
+namespace detail {
+
+// Sets why and returns status.
+int fail(std::string& why, int status, std::string text) {
+  why = std::move(text);
+  return status;
+}
+
+}  // namespace detail
+}  // namespace legacy

@@ -1,0 +1,85 @@
+// Recognising record files from their first bytes, without opening them as
+// databases (which could write side files for foreign databases).
+#include "recmgr/probe.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "recmgr/codes.h"
+
+namespace recmgr {
+namespace {
+
+constexpr char sqlitemagic[] = "SQLite format 3";  // with its zero: 16 bytes
+constexpr int headersize = 100;
+constexpr int rollbackversion = 1;  // header bytes 18/19: 1 rollback journal, 2 WAL
+
+// Status for an errno from opening or reading.
+int errnostatus(int err) {
+  switch (err) {
+    case ENOENT: case ENOTDIR: case EISDIR: return stnofile;
+    case EACCES: case EPERM: return stpermission;
+    case ENAMETOOLONG: return stbadname;
+    default: return stio;
+  }
+}
+
+// Reads up to n bytes from the start of fd; returns the count or -1.
+int readhead(int fd, uint8_t* buf, int n) {
+  int got = 0;
+  while (got < n) {
+    ssize_t r = read(fd, buf + got, static_cast<size_t>(n - got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;
+    got += static_cast<int>(r);
+  }
+  return got;
+}
+
+// Big-endian 32-bit value at p.
+unsigned get32be(const uint8_t* p) {
+  return (unsigned(p[0]) << 24) | (unsigned(p[1]) << 16) | (unsigned(p[2]) << 8) | p[3];
+}
+
+// Sorts a file head into one of the kinds.
+FileKind classify(const uint8_t* head, int n) {
+  int magiclen = static_cast<int>(sizeof sqlitemagic);
+  if (n < magiclen) {
+    // A cut-off copy of one of ours still starts with the magic text.
+    return (n > 0 && std::memcmp(head, sqlitemagic, static_cast<size_t>(n)) == 0) ? fkdamaged
+                                                                                   : fkother;
+  }
+  if (std::memcmp(head, sqlitemagic, static_cast<size_t>(magiclen)) != 0) return fkother;
+  if (n < headersize) return fkdamaged;
+  if (get32be(head + 68) != appid) return fkother;
+  if (head[18] != rollbackversion || head[19] != rollbackversion) return fkdamaged;
+  return fkours;
+}
+
+}  // namespace
+
+// Reads the first bytes of the file and sorts it.
+int probefile(const char* path, FileKind* kind) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errnostatus(errno);
+  struct stat sb;
+  if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
+    close(fd);
+    return stnofile;
+  }
+  uint8_t head[headersize];
+  int n = readhead(fd, head, headersize);
+  int err = errno;
+  close(fd);
+  if (n < 0) return errnostatus(err);
+  *kind = classify(head, n);
+  return stok;
+}
+
+}  // namespace recmgr

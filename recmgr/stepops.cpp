@@ -1,0 +1,54 @@
+// The Step operations (24, 33 to 35): records in physical (position) order.
+#include "recmgr/codes.h"
+#include "recmgr/engine.h"
+
+namespace recmgr {
+namespace {
+
+// The statement of a Step operation from the physical currency; null with
+// *nothing set when there is no record to step to.
+StmtId stepstmt(const OpenFile& f, int op, int* nothing) {
+  *nothing = 0;
+  switch (op) {
+    case opstepfirst: return sqstepfirst;
+    case opsteplast: return sqsteplast;
+    case opstepnext: return f.phys == physstart ? sqstepfirst : sqstepnext;
+    default:
+      if (f.phys == physstart) *nothing = 1;
+      return sqstepprev;
+  }
+}
+
+}  // namespace
+
+// Step First / Last / Next / Previous. Logical currency is given up.
+int opsteprec(Call& c) {
+  OpenFile* f = nullptr;
+  int st = findfile(c.pos, &f);
+  if (st != stok) return st;
+  int nothing = 0;
+  StmtId id = stepstmt(*f, c.op, &nothing);
+  if (nothing) return steof;
+  sqlite3_stmt* q = storestmt(f->store, id);
+  if (!q) return sqlstatus(sqlite3_errcode(f->store.db), streclocked);
+  if (id == sqstepnext || id == sqstepprev) sqlite3_bind_int64(q, 1, f->pid);
+  int rc = sqlite3_step(q);
+  if (rc != SQLITE_ROW) {
+    sqlite3_reset(q);
+    return rc == SQLITE_DONE ? steof : sqlstatus(rc, streclocked);
+  }
+  uint32_t rid = static_cast<uint32_t>(sqlite3_column_int64(q, 0));
+  const void* rec = sqlite3_column_blob(q, 1);
+  int reclen = sqlite3_column_bytes(q, 1);
+  st = (!rec || reclen < f->store.def.reclen) ? stio : putdata(c, rec, reclen);
+  sqlite3_reset(q);
+  if (st != stok && st != stdatabuf) return st;
+  f->phys = physat;
+  f->pid = rid;
+  f->cur = rid;
+  f->curkeyonly = 0;
+  f->lkey = -1;
+  return st;
+}
+
+}  // namespace recmgr

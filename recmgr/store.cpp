@@ -1,0 +1,285 @@
+// The SQLite database behind a record file: schema, layout, statements.
+#include "recmgr/store.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "recmgr/codes.h"
+#include "recmgr/probe.h"
+
+namespace recmgr {
+namespace {
+
+constexpr char filemagic[] = "rodazir record file";
+constexpr int schemaversion = 1;
+
+constexpr const char* schema =
+    "CREATE TABLE rmfile(one INTEGER PRIMARY KEY CHECK(one = 1), magic TEXT NOT NULL,"
+    " version INTEGER NOT NULL, reclen INTEGER NOT NULL, pagesize INTEGER NOT NULL,"
+    " flags INTEGER NOT NULL, acs BLOB, nrecs INTEGER NOT NULL, nextseq INTEGER NOT NULL);"
+    "CREATE TABLE rmseg(k INTEGER, s INTEGER, offset INTEGER NOT NULL, len INTEGER NOT NULL,"
+    " flags INTEGER NOT NULL, type INTEGER NOT NULL, nullval INTEGER NOT NULL,"
+    " manualkey INTEGER NOT NULL, acsno INTEGER NOT NULL, PRIMARY KEY(k, s)) WITHOUT ROWID;"
+    "CREATE TABLE rmkey(k INTEGER PRIMARY KEY, uniq INTEGER NOT NULL);"
+    "CREATE TABLE rmrec(id INTEGER PRIMARY KEY, data BLOB NOT NULL);"
+    "CREATE TABLE rmidx(k INTEGER, sk BLOB, seq INTEGER, id INTEGER NOT NULL,"
+    " PRIMARY KEY(k, sk, seq)) WITHOUT ROWID;"
+    "CREATE INDEX rmidxid ON rmidx(id, k);";
+
+// Lookup statements: the condition and order of each kind, key number ?1.
+struct Lookup {
+  const char* where;
+  const char* order;
+};
+constexpr Lookup lookups[lookupkinds] = {
+    {"i.sk = ?2", "ASC"},                     // equal: oldest of the group
+    {"(i.sk, i.seq) > (?2, ?3)", "ASC"},      // next
+    {"(i.sk, i.seq) < (?2, ?3)", "DESC"},     // previous
+    {"i.sk > ?2", "ASC"},                     // greater
+    {"i.sk >= ?2", "ASC"},                    // greater or equal
+    {"i.sk < ?2", "DESC"},                    // less: last of the group below
+    {"i.sk <= ?2", "DESC"},                   // less or equal
+    {"1", "ASC"},                             // first
+    {"1", "DESC"},                            // last
+};
+
+constexpr const char* plainsql[sqcount - lookupkinds] = {
+    "SELECT data FROM rmrec WHERE id = ?1",
+    "SELECT sk, seq FROM rmidx WHERE id = ?2 AND k = ?1",
+    "SELECT id, data FROM rmrec ORDER BY id ASC LIMIT 1",
+    "SELECT id, data FROM rmrec WHERE id > ?1 ORDER BY id ASC LIMIT 1",
+    "SELECT id, data FROM rmrec ORDER BY id DESC LIMIT 1",
+    "SELECT id, data FROM rmrec WHERE id < ?1 ORDER BY id DESC LIMIT 1",
+    "SELECT 1 FROM rmidx WHERE k = ?1 AND sk = ?2 LIMIT 1",
+    "INSERT INTO rmrec(id, data) VALUES(?1, ?2)",
+    "INSERT INTO rmidx(k, sk, seq, id) VALUES(?1, ?2, ?3, ?4)",
+    "UPDATE rmrec SET data = ?2 WHERE id = ?1",
+    "DELETE FROM rmrec WHERE id = ?1",
+    "DELETE FROM rmidx WHERE id = ?2 AND k = ?1",
+    "SELECT nrecs, nextseq FROM rmfile",
+    "UPDATE rmfile SET nrecs = ?1, nextseq = ?2",
+    "SELECT k, uniq FROM rmkey ORDER BY k",
+    "UPDATE rmkey SET uniq = uniq + ?2 WHERE k = ?1",
+};
+
+// SQL text of a lookup statement.
+std::string lookupsql(int kind) {
+  const Lookup& l = lookups[kind];
+  std::string sql = "SELECT i.sk, i.seq, i.id, r.data FROM rmidx i JOIN rmrec r ON r.id = i.id";
+  sql += " WHERE i.k = ?1 AND ";
+  sql += l.where;
+  sql += std::string(" ORDER BY i.k ") + l.order + ", i.sk " + l.order + ", i.seq " + l.order;
+  sql += " LIMIT 1";
+  return sql;
+}
+
+// SQL text of any kept statement.
+std::string stmtsql(StmtId id) {
+  if (id < lookupkinds) return lookupsql(id);
+  return plainsql[id - lookupkinds];
+}
+
+// Writes the layout rows of a new file; returns an SQLite result code.
+int writelayout(Store& st, const FileDef& def) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(st.db,
+      "INSERT INTO rmfile VALUES(1, ?1, ?2, ?3, ?4, ?5, ?6, 0, 1)", -1, &s, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_bind_text(s, 1, filemagic, -1, SQLITE_STATIC);
+  sqlite3_bind_int(s, 2, schemaversion);
+  sqlite3_bind_int(s, 3, def.reclen);
+  sqlite3_bind_int(s, 4, def.pagesize);
+  sqlite3_bind_int(s, 5, def.fileflags);
+  if (def.acs) sqlite3_bind_blob(s, 6, def.acs->data(), acssize, SQLITE_STATIC);
+  rc = sqlite3_step(s);
+  sqlite3_finalize(s);
+  if (rc != SQLITE_DONE) return rc;
+  rc = sqlite3_prepare_v2(st.db, "INSERT INTO rmseg VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                          -1, &s, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  rc = SQLITE_DONE;
+  for (size_t k = 0; k < def.keys.size() && rc == SQLITE_DONE; k++) {
+    const Key& key = def.keys[k];
+    for (size_t i = 0; i < key.segs.size() && rc == SQLITE_DONE; i++) {
+      const Segment& g = key.segs[i];
+      int vals[9] = {int(k), int(i), g.offset, g.len, g.flags, g.type, g.nullval,
+                     g.manualkey, g.acsno};
+      for (int v = 0; v < 9; v++) sqlite3_bind_int(s, v + 1, vals[v]);
+      rc = sqlite3_step(s);
+      sqlite3_reset(s);
+    }
+    if (rc != SQLITE_DONE) break;
+    std::string sql = "INSERT INTO rmkey VALUES(" + std::to_string(k) + ", 0)";
+    if (sqlite3_exec(st.db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      rc = sqlite3_errcode(st.db);
+  }
+  sqlite3_finalize(s);
+  return (rc == SQLITE_DONE || rc == SQLITE_OK) ? SQLITE_OK : rc;
+}
+
+// Reads the file row of the layout; returns a status.
+int readfilerow(Store& st) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(st.db,
+      "SELECT magic, version, reclen, pagesize, flags, acs FROM rmfile", -1, &s, nullptr);
+  if (rc != SQLITE_OK) {
+    int code = sqlite3_errcode(st.db);
+    return code == SQLITE_ERROR ? stnotours : sqlstatus(code, stfilelocked);
+  }
+  rc = sqlite3_step(s);
+  int status = stok;
+  if (rc != SQLITE_ROW) {
+    status = rc == SQLITE_DONE ? stnotours : sqlstatus(rc, stfilelocked);
+  } else {
+    const char* magic = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    if (!magic || std::strcmp(magic, filemagic) != 0 || sqlite3_column_int(s, 1) != schemaversion)
+      status = stnotours;
+    st.def.reclen = static_cast<uint16_t>(sqlite3_column_int(s, 2));
+    st.def.pagesize = static_cast<uint16_t>(sqlite3_column_int(s, 3));
+    st.def.fileflags = static_cast<uint16_t>(sqlite3_column_int(s, 4));
+    if (sqlite3_column_bytes(s, 5) == acssize) {
+      Acs acs;
+      std::memcpy(acs.data(), sqlite3_column_blob(s, 5), acssize);
+      st.def.acs = acs;
+    }
+  }
+  sqlite3_finalize(s);
+  return status;
+}
+
+// Adds one stored segment row to the layout; returns a status.
+int addsegment(FileDef& def, sqlite3_stmt* s) {
+  size_t k = static_cast<size_t>(sqlite3_column_int(s, 0));
+  if (k > maxkeys || k > def.keys.size()) return stio;
+  if (k == def.keys.size()) def.keys.emplace_back();
+  Segment g;
+  g.offset = static_cast<uint16_t>(sqlite3_column_int(s, 1));
+  g.len = static_cast<uint16_t>(sqlite3_column_int(s, 2));
+  g.flags = static_cast<uint16_t>(sqlite3_column_int(s, 3));
+  g.type = static_cast<uint8_t>(sqlite3_column_int(s, 4));
+  g.nullval = static_cast<uint8_t>(sqlite3_column_int(s, 5));
+  g.manualkey = static_cast<uint8_t>(sqlite3_column_int(s, 6));
+  g.acsno = static_cast<uint8_t>(sqlite3_column_int(s, 7));
+  def.keys[k].segs.push_back(g);
+  def.keys[k].len = static_cast<uint16_t>(def.keys[k].len + g.len);
+  return stok;
+}
+
+// Reads the segment rows of the layout; returns a status.
+int readsegments(Store& st) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(st.db,
+      "SELECT k, offset, len, flags, type, nullval, manualkey, acsno FROM rmseg ORDER BY k, s",
+      -1, &s, nullptr);
+  if (rc != SQLITE_OK) return sqlstatus(rc, stfilelocked);
+  int status = stok;
+  while (status == stok && (rc = sqlite3_step(s)) == SQLITE_ROW) status = addsegment(st.def, s);
+  sqlite3_finalize(s);
+  if (status != stok) return status;
+  return rc == SQLITE_DONE ? stok : sqlstatus(rc, stfilelocked);
+}
+
+// 1 when the file, or the directory it lies in, cannot be written.
+int unwritable(const char* path) {
+  if (access(path, W_OK) != 0) return 1;
+  std::string dir = path;
+  size_t slash = dir.rfind('/');
+  dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : dir.substr(0, slash));
+  return access(dir.c_str(), W_OK) != 0 ? 1 : 0;
+}
+
+// Opens the connection with the engine's settings; returns an SQLite code.
+int connect(const char* path, int flags, Store& st) {
+  int rc = sqlite3_open_v2(path, &st.db, flags, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_extended_result_codes(st.db, 0);
+  sqlite3_busy_timeout(st.db, busyms);
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+// Finalizes the kept statements and closes the connection.
+Store::~Store() {
+  for (sqlite3_stmt*& s : stmts) {
+    if (s) sqlite3_finalize(s);
+    s = nullptr;
+  }
+  if (db) sqlite3_close_v2(db);
+}
+
+// Status for an SQLite result code.
+int sqlstatus(int rc, int lockstatus) {
+  switch (rc & 0xFF) {
+    case SQLITE_OK: case SQLITE_ROW: case SQLITE_DONE: return stok;
+    case SQLITE_BUSY: case SQLITE_LOCKED: return lockstatus;
+    case SQLITE_READONLY: return staccess;
+    case SQLITE_FULL: return stdiskfull;
+    case SQLITE_CANTOPEN: return stnofile;
+    case SQLITE_PERM: case SQLITE_AUTH: return stpermission;
+    case SQLITE_NOTADB: case SQLITE_CORRUPT: case SQLITE_IOERR: default: return stio;
+  }
+}
+
+// Runs one SQL text without results.
+int storeexec(Store& st, const char* sql) {
+  return sqlite3_exec(st.db, sql, nullptr, nullptr, nullptr);
+}
+
+// The kept statement for id, prepared on first use.
+sqlite3_stmt* storestmt(Store& st, StmtId id) {
+  sqlite3_stmt*& s = st.stmts[id];
+  if (!s) {
+    std::string sql = stmtsql(id);
+    if (sqlite3_prepare_v3(st.db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
+        SQLITE_OK) {
+      s = nullptr;
+      return nullptr;
+    }
+  }
+  return s;
+}
+
+// Opens an existing record file and reads its layout.
+int storeopen(const char* path, int readonly, Store& st) {
+  st.readonly = readonly || unwritable(path);
+  int flags = st.readonly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  int rc = connect(path, flags, st);
+  if (rc != SQLITE_OK) return sqlstatus(rc, stfilelocked);
+  int status = readfilerow(st);
+  if (status == stok) status = readsegments(st);
+  if (status == stok && checklayout(st.def) != stok) status = stio;
+  return status;
+}
+
+// Creates a new record file: removes an old one (when allowed), then writes
+// schema and layout in one transaction; a failed create leaves no file.
+int storecreate(const char* path, const FileDef& def, int replace) {
+  struct stat sb;
+  if (stat(path, &sb) == 0) {
+    if (!replace) return stexists;
+    if (!S_ISREG(sb.st_mode) || unlink(path) != 0) return stcreateio;
+  }
+  Store st;
+  int rc = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, st);
+  if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN ? stcreateio : sqlstatus(rc, stfilelocked);
+  std::string sql = "PRAGMA journal_mode = DELETE; PRAGMA application_id = " +
+                    std::to_string(static_cast<int>(appid)) + "; BEGIN IMMEDIATE;";
+  sql += schema;
+  rc = storeexec(st, sql.c_str());
+  if (rc == SQLITE_OK) rc = writelayout(st, def);
+  if (rc == SQLITE_OK) rc = storeexec(st, "COMMIT");
+  if (rc != SQLITE_OK) {
+    int status = sqlstatus(rc, stfilelocked);
+    storeexec(st, "ROLLBACK");
+    unlink(path);
+    return status == stio ? stcreateio : status;
+  }
+  return stok;
+}
+
+}  // namespace recmgr

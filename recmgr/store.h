@@ -1,0 +1,69 @@
+#pragma once
+// The SQLite database behind one record file: its schema, the layout stored in
+// it, and the prepared statements kept while the file is open.
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "recmgr/layout.h"
+
+namespace recmgr {
+
+// Statements kept per open file.
+enum StmtId {
+  // Index lookups; ?1 key number, ?2 sort image, ?3 sequence -> sk, seq, id, data.
+  sqequal, sqnext, sqprev, sqgreater, sqge, sqless, sqle, sqfirst, sqlast,
+  sqrecbyid,      // ?1 id -> data
+  sqentrybyid,    // ?1 key, ?2 id -> sk, seq
+  sqstepfirst, sqstepnext, sqsteplast, sqstepprev,  // ?1 id -> id, data
+  sqhaskey,       // ?1 key, ?2 sk -> 1 when some entry has that image
+  sqinsrec,       // ?1 id or null, ?2 data
+  sqinsidx,       // ?1 k, ?2 sk, ?3 seq, ?4 id
+  squpdrec,       // ?1 id, ?2 data
+  sqdelrec,       // ?1 id
+  sqdelidx,       // ?1 k, ?2 id
+  sqcounts,       // -> nrecs, nextseq
+  sqsetcounts,    // ?1 nrecs, ?2 nextseq
+  squniq,         // -> k, uniq
+  sqadduniq,      // ?1 k, ?2 delta
+  sqcount
+};
+
+// Number of lookup kinds (equal ... last).
+constexpr int lookupkinds = sqlast - sqequal + 1;
+
+struct Store {
+  sqlite3* db = nullptr;
+  int readonly = 0;
+  FileDef def;
+  std::array<sqlite3_stmt*, sqcount> stmts{};
+
+  Store() = default;
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+  ~Store();
+};
+
+// Busy timeout of every connection, in milliseconds: a lock held longer than
+// this by another process is reported as a locked status.
+constexpr int busyms = 200;
+
+// Creates a new, empty record file with the layout; replace=0 refuses an
+// existing file (status 59). Returns a status.
+int storecreate(const char* path, const FileDef& def, int replace);
+
+// Opens an existing record file; readonly=1 never writes. Returns a status.
+int storeopen(const char* path, int readonly, Store& st);
+
+// The prepared statement (reset, bindings cleared), or null when preparing failed.
+sqlite3_stmt* storestmt(Store& st, StmtId id);
+
+// Status for an SQLite result code; lockstatus is the status for a lock.
+int sqlstatus(int rc, int lockstatus);
+
+// Runs one SQL text without results; returns the SQLite result code.
+int storeexec(Store& st, const char* sql);
+
+}  // namespace recmgr

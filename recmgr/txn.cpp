@@ -1,0 +1,91 @@
+// Transactions: every write is atomic on its own; between Begin and End (or
+// Abort) the writes of all files are held in one transaction per file.
+#include "recmgr/codes.h"
+#include "recmgr/engine.h"
+
+namespace recmgr {
+namespace {
+
+int txnactive = 0;   // a user transaction is open
+int txnfailed = 0;   // a commit failed during End
+
+// Commits a file's user transaction.
+void commitfile(OpenFile& f) {
+  if (!f.intxn) return;
+  if (storeexec(f.store, "COMMIT") != SQLITE_OK) {
+    storeexec(f.store, "ROLLBACK");
+    txnfailed = 1;
+  }
+  f.intxn = 0;
+}
+
+// Rolls back a file's user transaction; its currency no longer holds.
+void rollbackfile(OpenFile& f) {
+  if (!f.intxn) return;
+  storeexec(f.store, "ROLLBACK");
+  f.intxn = 0;
+  f.lkey = -1;
+  f.cur = 0;
+  f.phys = physstart;
+}
+
+}  // namespace
+
+// Opens a write: status 46 on a read-only file, 84 when the database is locked.
+int writebegin(OpenFile& f) {
+  if (f.store.readonly) return staccess;
+  if (txnactive && !f.intxn) {
+    int rc = storeexec(f.store, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return sqlstatus(rc, streclocked);
+    f.intxn = 1;
+  }
+  int rc = storeexec(f.store, f.intxn ? "SAVEPOINT rmop" : "BEGIN IMMEDIATE");
+  return rc == SQLITE_OK ? stok : sqlstatus(rc, streclocked);
+}
+
+// Closes a write opened by writebegin: kept when status is 0, else undone.
+// Returns the status of the write (or of its commit).
+int writeend(OpenFile& f, int status) {
+  if (f.intxn) {
+    if (status != stok) storeexec(f.store, "ROLLBACK TO rmop");
+    storeexec(f.store, "RELEASE rmop");
+    return status;
+  }
+  if (status != stok) {
+    storeexec(f.store, "ROLLBACK");
+    return status;
+  }
+  int rc = storeexec(f.store, "COMMIT");
+  if (rc == SQLITE_OK) return stok;
+  storeexec(f.store, "ROLLBACK");
+  return sqlstatus(rc, streclocked);
+}
+
+// Begin Transaction (19).
+int txnbegin() {
+  if (txnactive) return sttxnactive;
+  txnactive = 1;
+  return stok;
+}
+
+// End Transaction (20): commits every file written since Begin.
+int txnend() {
+  if (!txnactive) return stnotxn;
+  txnfailed = 0;
+  eachfile(commitfile);
+  txnactive = 0;
+  return txnfailed ? sttxn : stok;
+}
+
+// Abort Transaction (21): undoes every write since Begin.
+int txnabort() {
+  if (!txnactive) return stnotxn;
+  eachfile(rollbackfile);
+  txnactive = 0;
+  return stok;
+}
+
+// Undoes the user transaction of a file that is being closed.
+void txnclose(OpenFile& f) { rollbackfile(f); }
+
+}  // namespace recmgr
