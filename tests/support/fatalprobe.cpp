@@ -1,0 +1,80 @@
+// Test program for the fatal path: starts the display like the report program
+// and then ends through the path named by its first argument.
+//   fatal | memfail | nested | long | lines   end through fatalf or memfail
+//   spr N          spr of N characters (prints the caller's address first)
+//   opt FILE NAME  prints the option's value (or "(null)")
+// A second argument "mono" switches to the monochrome display first. At exit
+// the attributes of a few cells of the error box go to standard output.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/video.h"
+#include "screen/video.h"
+#include "support/fatal.h"
+#include "support/memory.h"
+#include "support/options.h"
+#include "support/text.h"
+
+namespace {
+
+// Prints the attributes of the outer frame, inner frame and inside of the box.
+void dumpbox() {
+  const uint8_t* cells = platform::cells();
+  const int probes[][2] = {{7, 8}, {8, 9}, {9, 9}, {71, 13}, {70, 13}, {74, 9}};
+  for (const auto& p : probes)
+    std::printf("cell %d,%d %02X\n", p[0], p[1], cells[(p[1] * 80 + p[0]) * 2 + 1]);
+  std::fflush(stdout);
+}
+
+// Raises a second fatal error while the first one is being shown.
+void nestedhook(const char*) { fatalf("SECOND %s", "ERROR"); }
+
+// Calls spr with a text of n characters; prints where the call comes from.
+__attribute__((noinline)) void callspr(int n) {
+  std::printf("callspr %llX\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&callspr)));
+  std::fflush(stdout);
+  std::string text(static_cast<size_t>(n), 'x');
+  char* r = spr("%s", text.c_str());
+  std::printf("returned %zu\n", std::strlen(r));
+}
+
+// Ends through the path named by mode; returns only for the non-fatal modes.
+int run(const std::string& mode, int argc, char** argv) {
+  if (mode == "fatal") fatalf("BTRIEVE OPEN ERROR %d ON FILE \"%s\" (100%% sure)", 12, "qorpnqs2.dat");
+  if (mode == "memfail") memfail();
+  if (mode == "nested") {
+    loghook = nestedhook;
+    fatalf("FIRST %s", "ERROR");
+  }
+  if (mode == "long") {
+    std::string text;
+    for (int i = 0; i < 128; ++i) text += static_cast<char>('A' + i % 26);
+    fatalf("%s", text.c_str());
+  }
+  if (mode == "lines") fatalf("line one\nline two");
+  if (mode == "spr" && argc > 2) {
+    callspr(std::atoi(argv[2]));
+    return 0;
+  }
+  if (mode == "opt" && argc > 3) {
+    const char* v = optvalue(argv[2], argv[3]);
+    std::printf("%s\n", v ? v : "(null)");
+    return 0;
+  }
+  std::fprintf(stderr, "unknown mode\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::start(argc, argv);
+  scrinit();
+  std::string mode = argc > 1 ? argv[1] : "";
+  if (argc > 2 && std::strcmp(argv[2], "mono") == 0) scrcolor = 0;
+  std::atexit(dumpbox);
+  return run(mode, argc, argv);
+}
