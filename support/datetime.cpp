@@ -30,20 +30,24 @@ void upcase(char* text) {
     if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 32);
 }
 
-// Formats the date layout for style modulo 12 into work (20 bytes).
+// The longest valid date text is "September 30, 9999" (18 characters); the
+// work buffer has room for any 16-bit year the formats could be handed.
+constexpr int worksize = 24;
+
+// Formats the date layout for style modulo 12 into work (worksize bytes).
 void datelayout(char* work, int16_t style, int16_t year, uint8_t month, uint8_t day, char sep) {
   const char* name = monthnames[month];
   switch (style % 12) {
-    case 0: case 1: std::snprintf(work, 20, "%02d%c%02d", month, sep, day); break;
-    case 2: case 3: std::snprintf(work, 20, "%02d%c%02d", month, sep, year); break;
+    case 0: case 1: std::snprintf(work, worksize, "%02d%c%02d", month, sep, day); break;
+    case 2: case 3: std::snprintf(work, worksize, "%02d%c%02d", month, sep, year); break;
     case 4: case 5:
-      std::snprintf(work, 20, "%02d%c%02d%c%02d", month, sep, day, sep, year);
+      std::snprintf(work, worksize, "%02d%c%02d%c%02d", month, sep, day, sep, year);
       break;
     case 6: case 7:
-      std::snprintf(work, 20, "%02d%c%3.3s%c%02d", day, sep, name, sep, year);
+      std::snprintf(work, worksize, "%02d%c%3.3s%c%02d", day, sep, name, sep, year);
       break;
-    case 8: case 9: std::snprintf(work, 20, "%3.3s %d, %02d", name, day, year); break;
-    case 10: case 11: std::snprintf(work, 20, "%s %d, %02d", name, day, year); break;
+    case 8: case 9: std::snprintf(work, worksize, "%3.3s %d, %02d", name, day, year); break;
+    case 10: case 11: std::snprintf(work, worksize, "%s %d, %02d", name, day, year); break;
     default: work[0] = 0; break;
   }
 }
@@ -86,7 +90,7 @@ char* datefmt(int16_t year, int16_t month, int16_t day, char* dest, uint16_t siz
     dest[0] = 0;
     return dest;
   }
-  char work[20];
+  char work[worksize];
   datelayout(work, style, static_cast<int16_t>(style <= 9 ? year % 100 : year), static_cast<uint8_t>(month),
              static_cast<uint8_t>(day), sep);
   if (style & 1) upcase(work);
