@@ -19,8 +19,9 @@ int takeskey(int op) {
          op == opgetle;
 }
 
-// Status of a lookup that found nothing.
-int missstatus(int op) { return takeskey(op) ? stnotfound : steof; }
+// Status of a lookup that found nothing: Get Equal finds no such value, the
+// others run off an end of the index.
+int missstatus(int op) { return op == opgetequal ? stnotfound : steof; }
 
 // Checks the key number (and, for Next and Previous, the key path); returns a status.
 int checkpath(const OpenFile& f, const Call& c) {
