@@ -156,7 +156,7 @@ int readpage(Pass& ps, const DataPage& dp) {
 // Reads every live record of the data pages into out.
 int readrecords(const Image& im, const Header& h, const PageMap& pm, File& out,
                 std::vector<uint32_t>& links, std::string& why) {
-  Pass ps{im, h, pm, out, links, why};
+  Pass ps{im, h, pm, out, links, why, {}, 0, 0, {}, {}, 0};
   ps.nlinked = out.nlinked;
   ps.sl = slotlayout(h.form, h.variable, h.truncate, h.reclen, ps.nlinked);
   ps.slots = (im.ps - 6) / h.physlen;
