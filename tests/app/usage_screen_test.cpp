@@ -1,0 +1,49 @@
+// The usage screen: any first argument other than the report switches.
+#include <gtest/gtest.h>
+
+#include "tests/common/process.h"
+#include "tests/common/tempdir.h"
+
+namespace {
+
+// The usage rows as the headless display prints them: rows 0 to 20, trailing
+// blanks removed, character 255 as a no-break space.
+std::string usagetext() {
+  const char* nb = "\u00A0";
+  std::string rows[21];
+  rows[0] = "     RODAZIR - Polls and Questionnaires Report Generator";
+  rows[2] = std::string("     Usage: RODAZIR") + nb + "/[u/p/q/?] [options] /[s/p/w/a]";
+  rows[4] = "     /u   User Report for specified User-ID and Poll or Questionnaire";
+  rows[5] = "          rodazir /u <User-ID> /<Poll/Questionnaire> /<output option>";
+  rows[6] = "     /p   Poll Summary Report for specified Poll";
+  rows[7] = "          rodazir /p <Poll> /<output option>";
+  rows[8] = "     /q   Questionnaire Summary Report for Specified Questionnaire";
+  rows[9] = "          rodazir /q <Questioinnaire> /<output option>";
+  rows[10] = "     /?   Display this help screen";
+  rows[12] = "     Output Devices:";
+  rows[14] = "     /s             Output to screen";
+  rows[15] = "     /p             Output to printer";
+  rows[16] = "     /f filename    Output to specified file in append mode";
+  rows[18] = std::string("     Make sure that Btrieve") + nb + "is loaded before running this program!";
+  rows[19] = std::string("     Load example:") + nb + "  btrieve /p:2048 /e";
+  rows[20] = "     Unload example: tsrout or call tsrout (from a batch file)";
+  std::string all;
+  for (const std::string& r : rows) all += r + "\n";
+  return all;
+}
+
+TEST(UsageScreen, ShownForEveryOtherFirstArgument) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"/?"}, {"/uJohn", "x"}, {"/x"}, {"hello"}, {"-p"}, {"/pq"}}) {
+    testcommon::TempDir dir;  // no record files: none are needed
+    std::vector<std::string> argv = {RODAZIR_BIN_DIR "/rodazir"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto r = testcommon::runprocess(argv, dir.path());
+    EXPECT_EQ(r.status, 0) << args[0];
+    EXPECT_EQ(r.out, usagetext()) << args[0];
+    EXPECT_EQ(r.err, "") << args[0];
+    EXPECT_EQ(dir.read("RODODI.OUT"), "") << args[0];
+  }
+}
+
+}  // namespace
