@@ -115,6 +115,20 @@ TEST(SupportFatal, MemfailWaitsForAKeyAndExits90WithoutBlinking) {
   EXPECT_EQ(attrs(r.out), "7,8 5E;8,9 5E;9,9 4E;71,13 4E;70,13 4F;74,9 07;");
 }
 
+TEST(SupportFatal, ExhaustedHeapEndsThroughTheMemoryNotice) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's allocator does not return null under a data limit";
+#else
+  testcommon::TempDir dir;
+  auto r = runprobe(dir.path(), {"oom"});
+  EXPECT_EQ(r.status, 90);
+  std::vector<std::string> rows = lines(r.err);
+  ASSERT_EQ(rows.size(), 9u) << r.err;
+  EXPECT_NE(rows[3].find("There is not enough memory to continue."), std::string::npos) << r.err;
+  EXPECT_NE(rows[6].find("Unexpected exit, no recovery method supplied..."), std::string::npos) << r.err;
+#endif
+}
+
 TEST(SupportFatal, MonochromeBoxIsBrightWhiteOnBlack) {
   struct Case { const char* mode; const char* cells; };
   const Case cases[] = {

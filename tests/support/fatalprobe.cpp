@@ -3,8 +3,11 @@
 //   fatal | memfail | nested | long | lines   end through fatalf or memfail
 //   spr N          spr of N characters (prints the caller's address first)
 //   opt FILE NAME  prints the option's value (or "(null)")
+//   oom            memget under a small data limit until the heap runs out
 // A second argument "mono" switches to the monochrome display first. At exit
 // the attributes of a few cells of the error box go to standard output.
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +23,32 @@
 
 namespace {
 
+// Blocks taken by the oom mode, chained through their first bytes.
+void* hoard = nullptr;
+
+// Gives the oom mode's blocks back so that the display can print at exit.
+void freehoard() {
+  while (hoard) {
+    void* next = *static_cast<void**>(hoard);
+    std::free(hoard);
+    hoard = next;
+  }
+}
+
+// Takes 64 KB blocks under a 64 MB data limit until memget has to fail.
+[[noreturn]] void exhaust() {
+  rlimit lim{64u << 20, 64u << 20};
+  setrlimit(RLIMIT_DATA, &lim);
+  for (;;) {
+    void* p = memget(65535);
+    *static_cast<void**>(p) = hoard;
+    hoard = p;
+  }
+}
+
 // Prints the attributes of the outer frame, inner frame and inside of the box.
 void dumpbox() {
+  freehoard();
   const uint8_t* cells = platform::cells();
   const int probes[][2] = {{7, 8}, {8, 9}, {9, 9}, {71, 13}, {70, 13}, {74, 9}};
   for (const auto& p : probes)
@@ -54,6 +81,7 @@ int run(const std::string& mode, int argc, char** argv) {
     for (int i = 0; i < 128; ++i) text += static_cast<char>('A' + i % 26);
     fatalf("%s", text.c_str());
   }
+  if (mode == "oom") exhaust();
   if (mode == "lines") fatalf("line one\nline two");
   if (mode == "spr" && argc > 2) {
     callspr(std::atoi(argv[2]));
