@@ -1,0 +1,93 @@
+// Transactions: End keeps the writes of all files, Abort undoes them.
+#include <gtest/gtest.h>
+
+#include "tests/common/tempdir.h"
+#include "tests/recmgr/rmfixture.h"
+
+using namespace recmgr;
+using rmtest::RmFile;
+
+namespace {
+
+std::string row(const std::string& name, char tag) {
+  std::string r(12, '\0');
+  r.replace(0, name.size(), name);
+  r[11] = tag;
+  return r;
+}
+
+int txn(int op) { return recmgr::call(op, nullptr, nullptr, nullptr, nullptr, 0, 0); }
+
+class Txn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string buf = rmtest::createbuffer(12, 512, {{{1, 8, kfdup | kfmod, ktstring}}});
+    ASSERT_EQ(a.make(dir.file("a.dat"), buf), 0);
+    ASSERT_EQ(b.make(dir.file("b.dat"), buf), 0);
+    ASSERT_EQ(a.insert(row("one", '1')), 0);
+    ASSERT_EQ(a.insert(row("two", '2')), 0);
+    ASSERT_EQ(b.insert(row("uno", 'u')), 0);
+  }
+  // Every record of a file in key order, and its Stat result.
+  static std::string content(RmFile& f) {
+    std::string all, st;
+    for (int s = f.get(opgetfirst, 0); s == 0; s = f.get(opgetnext, 0)) all += f.rec;
+    EXPECT_EQ(f.stat(st), 0);
+    return all + st;
+  }
+  // Writes to both files: an insert, an update and a delete.
+  void writeboth() {
+    ASSERT_EQ(a.insert(row("three", '3')), 0);
+    ASSERT_EQ(a.get(opgetequal, 0, "one"), 0);
+    ASSERT_EQ(a.update(row("eins", '1')), 0);
+    ASSERT_EQ(b.get(opgetfirst, 0), 0);
+    ASSERT_EQ(b.remove(0), 0);
+  }
+  testcommon::TempDir dir;
+  RmFile a, b;
+};
+
+TEST_F(Txn, AbortRestoresEveryFileWritten) {
+  std::string before_a = content(a), before_b = content(b);
+  std::string bytes_a = testcommon::readfile(dir.file("a.dat"));
+  ASSERT_EQ(txn(opbegin), 0);
+  writeboth();
+  ASSERT_EQ(txn(opabort), 0);
+  EXPECT_EQ(content(a), before_a);
+  EXPECT_EQ(content(b), before_b);
+  EXPECT_EQ(testcommon::readfile(dir.file("a.dat")), bytes_a);
+}
+
+TEST_F(Txn, EndKeepsTheWritesAndTheyAreSeenAfterReopening) {
+  ASSERT_EQ(txn(opbegin + concurrentbias), 0);
+  writeboth();
+  ASSERT_EQ(txn(opend), 0);
+  ASSERT_EQ(a.close(), 0);
+  ASSERT_EQ(a.open(dir.file("a.dat")), 0);
+  EXPECT_EQ(rmtest::walk(a, 0, opgetfirst, opgetnext, 11), "132");
+  EXPECT_EQ(rmtest::walk(b, 0, opgetfirst, opgetnext, 11), "");
+}
+
+TEST_F(Txn, AFailedWriteInsideATransactionUndoesOnlyItself) {
+  std::vector<rmtest::KeyDesc> keys = {{{1, 8, kfmod, ktstring}}};
+  RmFile u;
+  ASSERT_EQ(u.make(dir.file("u.dat"), rmtest::createbuffer(12, 512, keys)), 0);
+  ASSERT_EQ(txn(opbegin), 0);
+  ASSERT_EQ(u.insert(row("x", '1')), 0);
+  EXPECT_EQ(u.insert(row("x", '2')), 5);
+  ASSERT_EQ(u.insert(row("y", '3')), 0);
+  ASSERT_EQ(txn(opend), 0);
+  EXPECT_EQ(rmtest::walk(u, 0, opgetfirst, opgetnext, 11), "13");
+}
+
+TEST_F(Txn, StatusesOfMisplacedTransactionCalls) {
+  EXPECT_EQ(txn(opend), 39);
+  EXPECT_EQ(txn(opabort), 39);
+  ASSERT_EQ(txn(opbegin), 0);
+  EXPECT_EQ(txn(opbegin), 37);
+  EXPECT_EQ(txn(opabort), 0);
+  EXPECT_EQ(txn(opbegin + 200), 0);  // a lock bias on Begin is accepted
+  EXPECT_EQ(txn(opend), 0);
+}
+
+}  // namespace
