@@ -1,0 +1,220 @@
+// rfutil refusals: each names the file and the record or line, exits
+// non-zero and leaves the files as they were.
+#include <gtest/gtest.h>
+
+#include "tests/common/tempdir.h"
+#include "tests/rfutil/rfutilrun.h"
+
+namespace {
+
+const std::string first = record40("FIRST", 1, "kept");
+
+struct LoadCase {
+  const char* what;
+  std::string seq;
+  const char* message;  // part of the error message
+};
+
+class LoadRefusal : public ::testing::TestWithParam<LoadCase> {
+ protected:
+  void SetUp() override {
+    dir.write("data.des", desc40);
+    dir.write("first.seq", seqof({first}));
+    ASSERT_EQ(rfutil({"create", "data.dat", "data.des"}, dir.path()).status, 0);
+    ASSERT_EQ(rfutil({"load", "first.seq", "data.dat"}, dir.path()).status, 0);
+  }
+  testcommon::TempDir dir;
+};
+
+TEST_P(LoadRefusal, LeavesTheFileAsItWas) {
+  const LoadCase& c = GetParam();
+  dir.write("bad.seq", c.seq);
+  auto before = snapshot(dir.path());
+  auto r = rfutil({"load", "bad.seq", "data.dat"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  EXPECT_EQ(snapshot(dir.path()), before);  // no change, no side file
+  auto s = rfutil({"save", "data.dat", "after.seq"}, dir.path());
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(dir.read("after.seq"), seqof({first}));
+}
+
+std::string seqnoend(const std::vector<std::string>& records) {
+  std::string s = seqof(records);
+  s.pop_back();
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Load, LoadRefusal,
+    ::testing::Values(
+        LoadCase{"duplicate_unique_key",
+                 seqof({record40("A", 1, ""), record40("B", 2, ""), record40("FIRST", 3, "")}),
+                 "bad.seq: record 3: duplicate value in a key without duplicates of data.dat"},
+        LoadCase{"duplicate_within_load",
+                 seqof({record40("A", 1, ""), record40("A", 2, "")}), "bad.seq: record 2: duplicate"},
+        LoadCase{"short_record", seqof({record40("A", 1, ""), record40("B", 1, "").substr(0, 39)}),
+                 "bad.seq: record 2: length 39 differs from the record length 40 of data.dat"},
+        LoadCase{"long_record", seqof({record40("A", 1, "") + "x"}),
+                 "bad.seq: record 1: length 41 differs"},
+        LoadCase{"no_comma", seqnoend({record40("A", 1, "")}) + "40;" + record40("B", 1, "") + "\r\n",
+                 "bad.seq: record 2: a comma expected"},
+        LoadCase{"no_length", seqnoend({record40("A", 1, "")}) + "," + record40("B", 1, "") + "\r\n",
+                 "bad.seq: record 2: a record length in digits expected"},
+        LoadCase{"no_crlf", "40," + record40("A", 1, "") + "\n", "bad.seq: record 1: CR LF expected"},
+        LoadCase{"cut_short", seqnoend({record40("A", 1, "")}) + "40," + record40("B", 1, "").substr(0, 10),
+                 "bad.seq: record 2: the file ends inside the record"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct DescCase {
+  const char* what;
+  std::string desc;
+  const char* message;
+};
+
+class DescRefusal : public ::testing::TestWithParam<DescCase> {};
+
+TEST_P(DescRefusal, CreatesNothing) {
+  const DescCase& c = GetParam();
+  testcommon::TempDir dir;
+  dir.write("bad.des", c.desc);
+  auto r = rfutil({"create", "new.dat", "bad.des"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  EXPECT_EQ(snapshot(dir.path()).size(), 1u);  // only the description
+}
+
+const std::string seg = " duplicates=n modifiable=n type=string alternate=n segment=n\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Create, DescRefusal,
+    ::testing::Values(
+        DescCase{"float_type",
+                 "record=8 variable=n key=1 page=512\nposition=1 length=4 duplicates=n "
+                 "modifiable=n type=float alternate=n segment=n\n",
+                 "bad.des: line 2: key type \"float\" is not served"},
+        DescCase{"date_short_form",
+                 "record=8 variable=n key=1 page=512\nposition=1 length=4 duplicates=n "
+                 "modifiable=n type=dat alternate=n segment=n\n",
+                 "key type \"date\" is not served"},
+        DescCase{"out_of_order", "record=8 variable=n page=512 key=1\nposition=1 length=4" + seg,
+                 "bad.des: line 1: \"key=\" expected here, found \"page=\""},
+        DescCase{"missing_segment",
+                 "record=8 variable=n key=1 page=512\nposition=1 length=4 duplicates=n "
+                 "modifiable=n type=string alternate=n\n",
+                 "\"segment=\" is missing"},
+        DescCase{"not_an_element", "record=8 variable=n key=1 page=512\nposition = 1" + seg,
+                 "bad.des: line 2: \"position\" is not a keyword=value element"},
+        DescCase{"bad_page", "record=8 variable=n key=1 page=600\nposition=1 length=4" + seg,
+                 "page=600: must be a multiple of 512"},
+        DescCase{"key_beyond_record", "record=8 variable=n key=1 page=512\nposition=7 length=4" + seg,
+                 "ends beyond the record"},
+        DescCase{"integer_length", "record=8 variable=n key=1 page=512\nposition=1 length=3 "
+                 "duplicates=n modifiable=n type=int alternate=n segment=n\n",
+                 "length=3 is not allowed for type integer"},
+        DescCase{"unknown_type", "record=8 variable=n key=1 page=512\nposition=1 length=3 "
+                 "duplicates=n modifiable=n type=st alternate=n segment=n\n",
+                 "type=st: not a key type"},
+        DescCase{"left_over", "record=8 variable=n key=1 page=512\nposition=1 length=4" + seg +
+                 "position=5 length=2" + seg,
+                 "bad.des: line 3: \"position=\" is out of place"},
+        DescCase{"null_without_value", "record=8 variable=n key=1 page=512\nposition=1 length=4 "
+                 "duplicates=n modifiable=n type=string alternate=n null=y segment=n\n",
+                 "\"value=\" expected here, found \"segment=\""}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct GoodDesc {
+  const char* what;
+  std::string desc;
+  const char* statline;  // a line of stat's key table
+};
+
+class DescAccepted : public ::testing::TestWithParam<GoodDesc> {};
+
+TEST_P(DescAccepted, CreatesTheLayout) {
+  const GoodDesc& c = GetParam();
+  testcommon::TempDir dir;
+  dir.write("good.des", c.desc);
+  auto r = rfutil({"create", "new.dat", "good.des"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto s = rfutil({"stat", "new.dat"}, dir.path());
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_NE(s.out.find(c.statline), std::string::npos) << s.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Create, DescAccepted,
+    ::testing::Values(
+        GoodDesc{"unsigned_binary_two_words",
+                 "record=64 variable=n key=1 page=1024\n"
+                 "position=1 length=4 duplicates=n modifiable=n type=unsigned binary alternate=n segment=y\n"
+                 "position=5 length=20 duplicates=n modifiable=n type=zstring descending=y alternate=n segment=n\n",
+                 "0    1       1        4       Unsigned Binary      --"},
+        GoodDesc{"upper_case_comment_ctrlz",
+                 "/* board users */\r\nRECORD=64 VARIABLE=N KEY=1 PAGE=1024\r\n"
+                 "POSITION=25 LENGTH=4 DUPLICATES=Y MODIFIABLE=Y TYPE=INTEGER ALTERNATE=N "
+                 "NULL=Y VALUE=0 SEGMENT=N\r\n\x1a",
+                 "0    1       25       4       Integer MDL  00 "},
+        GoodDesc{"segmented_second_line",
+                 "record=64 variable=n key=1 page=1024\n"
+                 "position=1 length=4 duplicates=n modifiable=n type=uns alternate=n segment=y\n"
+                 "position=5 length=20 duplicates=n modifiable=n type=zstring descending=y alternate=n segment=n\n",
+                 "0    2       5        20      ZString <    --"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct UsageCase {
+  std::vector<std::string> args;
+  const char* usage;
+};
+
+class Usage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(Usage, WrongCallsSayHowToCall) {
+  testcommon::TempDir dir;
+  auto r = rfutil(GetParam().args, dir.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find(GetParam().usage), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Args, Usage,
+    ::testing::Values(UsageCase{{}, "usage: rfutil create|load|save|stat|clone|copy"},
+                      UsageCase{{"frobnicate"}, "unknown command \"frobnicate\""},
+                      UsageCase{{"create", "x.dat"}, "usage: rfutil create FILE DESCFILE"},
+                      UsageCase{{"load", "a", "b", "c"}, "usage: rfutil load SEQFILE FILE"},
+                      UsageCase{{"save", "a"}, "usage: rfutil save FILE SEQFILE [N KEYNUM]"},
+                      UsageCase{{"save", "a", "b", "K", "1"}, "usage: rfutil save FILE SEQFILE [N KEYNUM]"},
+                      UsageCase{{"save", "a", "b", "N"}, "usage: rfutil save FILE SEQFILE [N KEYNUM]"},
+                      UsageCase{{"stat"}, "usage: rfutil stat FILE"},
+                      UsageCase{{"clone", "a"}, "usage: rfutil clone NEWFILE FILE"},
+                      UsageCase{{"copy"}, "usage: rfutil copy FROM TO"}));
+
+TEST(Help, ListsEveryCommand) {
+  testcommon::TempDir dir;
+  auto r = rfutil({"--help"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  for (const char* u : {"rfutil create FILE DESCFILE", "rfutil load SEQFILE FILE",
+                        "rfutil save FILE SEQFILE [N KEYNUM]", "rfutil stat FILE",
+                        "rfutil clone NEWFILE FILE", "rfutil copy FROM TO"})
+    EXPECT_NE(r.out.find(u), std::string::npos) << u;
+}
+
+TEST(Failures, NameTheFile) {
+  testcommon::TempDir dir;
+  auto r = rfutil({"stat", "missing.dat"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("missing.dat: cannot open: "), std::string::npos) << r.err;
+  auto s = rfutil({"load", "missing.seq", "missing.dat"}, dir.path());
+  EXPECT_EQ(s.status, 1);
+  EXPECT_NE(s.err.find("missing.seq: cannot read"), std::string::npos) << s.err;
+  dir.write("data.des", desc40);
+  ASSERT_EQ(rfutil({"create", "data.dat", "data.des"}, dir.path()).status, 0);
+  auto k = rfutil({"save", "data.dat", "out.seq", "N", "2"}, dir.path());
+  EXPECT_EQ(k.status, 1);
+  EXPECT_NE(k.err.find("data.dat: has no key 2"), std::string::npos) << k.err;
+  auto c = rfutil({"clone", "data.dat", "data.dat"}, dir.path());
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.err.find("data.dat: cannot create"), std::string::npos) << c.err;
+}
+
+}  // namespace

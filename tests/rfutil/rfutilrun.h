@@ -1,0 +1,26 @@
+#pragma once
+// Running rfutil as a real process in a test directory, and the record and
+// sequential-file bytes the tests compare against.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/common/process.h"
+
+// Runs rfutil with args in dir.
+testcommon::ProcessResult rfutil(const std::vector<std::string>& args, const std::string& dir);
+
+// A 40-byte record: name zero-filled to 26 bytes, a 16-bit little-endian
+// number, then tail filled to 12 bytes with '#'.
+std::string record40(const std::string& name, int16_t number, const std::string& tail);
+
+// The sequential form of records: length, comma, bytes, CR LF each; Ctrl-Z.
+std::string seqof(const std::vector<std::string>& records);
+
+// Every file below dir with its bytes and modification time, for before/after checks.
+std::map<std::string, std::string> snapshot(const std::string& dir);
+
+// The description of the 40-byte test file: key 0 the name (unique string),
+// key 1 the number (integer with duplicates, modifiable).
+extern const char* const desc40;

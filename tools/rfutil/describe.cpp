@@ -1,0 +1,236 @@
+// Reading a description file into a Create buffer.
+#include "tools/rfutil/describe.h"
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "recmgr/codes.h"
+#include "tools/rfutil/elements.h"
+#include "tools/rfutil/failure.h"
+
+namespace {
+
+// A key type as description files name it, with the lengths it allows.
+struct TypeName {
+  const char* name;
+  int code;
+  int minlen, maxlen;
+  bool powers;  // only 1, 2, 4 or 8 bytes (within min..max)
+};
+
+constexpr TypeName typenames[] = {
+    {"string", 0, 1, 255, false},   {"integer", 1, 1, 8, true},  {"float", 2, 4, 8, true},
+    {"date", 3, 4, 4, false},       {"time", 4, 4, 4, false},    {"decimal", 5, 1, 255, false},
+    {"money", 6, 1, 255, false},    {"logical", 7, 1, 2, false}, {"numeric", 8, 1, 255, false},
+    {"bfloat", 9, 4, 8, true},      {"lstring", 10, 2, 255, false},
+    {"zstring", 11, 2, 255, false}, {"unsigned binary", 14, 1, 8, true},
+    {"autoincrement", 15, 2, 8, true},
+};
+
+constexpr uint16_t ffvariable = 0x0001, fftruncate = 0x0002, ffprealloc = 0x0004,
+                   ffcompress = 0x0008, ffkeyonly = 0x0010, ffbalance = 0x0020,
+                   ffdupptrs = 0x0100, ffkeynums = 0x0400, ffvats = 0x0800;
+
+// Lower-cases ASCII letters.
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Appends a little-endian 16-bit value.
+void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+  b[at] = static_cast<uint8_t>(v), b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+// The elements being read and what has been gathered so far.
+struct Reader {
+  explicit Reader(Elements e) : el(std::move(e)) {}
+  Elements el;
+  std::vector<uint8_t> keys;     // key specifications
+  uint16_t reclen = 0;
+  std::string acsname;           // the ACS file named so far
+  bool acsneeded = false;
+  int usekeynum = 0;
+
+  // A number in lo..hi.
+  long number(const std::string& v, const char* what, long lo, long hi) {
+    char* end = nullptr;
+    long n = std::strtol(v.c_str(), &end, 10);
+    if (v.empty() || *end || n < lo || n > hi)
+      el.fail(std::string(what) + "=" + v + ": must be a number from " + std::to_string(lo) +
+              " to " + std::to_string(hi));
+    return n;
+  }
+  // y or n (yes and no too).
+  int yes(const std::string& v, const char* what) {
+    std::string l = lower(v);
+    if (l == "y" || l == "yes") return 1;
+    if (l == "n" || l == "no") return 0;
+    el.fail(std::string(what) + "=" + v + ": must be y or n");
+  }
+  int needyes(const char* what) { return yes(el.need(what), what); }
+  int takeyes(const char* what) {
+    const std::string* v = el.take(what);
+    return v ? yes(*v, what) : 0;
+  }
+};
+
+// The key type named by a full name or an unambiguous prefix of 3 letters or more.
+const TypeName& keytype(Reader& r, const std::string& v) {
+  std::string l = lower(v);
+  if (l == "btl") l = "bfloat";
+  const TypeName* found = nullptr;
+  int matches = 0;
+  for (const TypeName& t : typenames) {
+    std::string n = t.name;
+    if (n == l) return t;
+    if (l.size() >= 3 && n.compare(0, l.size(), l) == 0) found = &t, ++matches;
+  }
+  if (matches != 1) r.el.fail("type=" + v + ": not a key type");
+  return *found;
+}
+
+// Checks a segment's length against its type and the record.
+void checksegment(Reader& r, const TypeName& t, long position, long length) {
+  bool ok = length >= t.minlen && length <= t.maxlen;
+  if (t.powers) ok = ok && (length == 1 || length == 2 || length == 4 || length == 8);
+  if (!ok) r.el.fail("length=" + std::to_string(length) + " is not allowed for type " + t.name);
+  if (!recmgr::keytypeok(t.code))
+    r.el.fail(std::string("key type \"") + t.name + "\" is not served by this record manager");
+  if (position + length - 1 > r.reclen)
+    r.el.fail("the segment at position " + std::to_string(position) + " ends beyond the record");
+}
+
+// The null elements of a segment; returns its null flags and sets the null byte.
+uint16_t nullflags(Reader& r, uint8_t* nullvalue) {
+  uint16_t flags = 0;
+  if (r.takeyes("manual")) flags |= recmgr::kfnullany;
+  if (r.takeyes("null")) flags |= recmgr::kfnullall;
+  if (const std::string* v = r.el.take("nullkey")) {
+    std::string l = lower(*v);
+    if (l == "allsegs") flags |= recmgr::kfnullall;
+    else if (l == "anyseg") flags |= recmgr::kfnullany;
+    else if (l != "n" && l != "no") r.el.fail("nullkey=" + *v + ": must be allsegs, anyseg or n");
+  }
+  if (!flags) return 0;
+  const std::string& v = r.el.need("value");
+  char* end = nullptr;
+  long n = std::strtol(v.c_str(), &end, 16);
+  if (v.empty() || v.size() > 2 || *end || n < 0) r.el.fail("value=" + v + ": must be one or two hexadecimal digits");
+  *nullvalue = static_cast<uint8_t>(n);
+  return flags;
+}
+
+// One segment; returns 1 when another segment of the same key follows.
+int segment(Reader& r, uint16_t* keytotal) {
+  uint8_t spec[recmgr::keyspecsize] = {};
+  if (const std::string* v = r.el.take("keynum")) spec[14] = static_cast<uint8_t>(r.number(*v, "keynum", 0, 118));
+  long position = r.number(r.el.need("position"), "position", 1, 4088);
+  long length = r.number(r.el.need("length"), "length", 1, 255);
+  uint16_t flags = recmgr::kfext;
+  if (r.needyes("duplicates")) flags |= recmgr::kfdup;
+  if (r.needyes("modifiable")) flags |= recmgr::kfmod;
+  const TypeName& t = keytype(r, r.el.need("type"));
+  checksegment(r, t, position, length);
+  if (r.takeyes("descending")) flags |= recmgr::kfdesc;
+  if (r.needyes("alternate")) flags |= recmgr::kfacs, r.acsneeded = true;
+  if (r.takeyes("caseinsensitive")) flags |= recmgr::kfnocase;
+  if (r.takeyes("repeatdup")) flags |= recmgr::kfrepeat;
+  flags |= nullflags(r, &spec[11]);
+  int more = r.needyes("segment");
+  if (more) flags |= recmgr::kfseg;
+  *keytotal = static_cast<uint16_t>(*keytotal + length);
+  if (*keytotal > 255) r.el.fail("the key is longer than 255 bytes");
+  spec[0] = static_cast<uint8_t>(position), spec[1] = static_cast<uint8_t>(position >> 8);
+  spec[2] = static_cast<uint8_t>(length);
+  spec[4] = static_cast<uint8_t>(flags), spec[5] = static_cast<uint8_t>(flags >> 8);
+  spec[10] = static_cast<uint8_t>(t.code);
+  r.keys.insert(r.keys.end(), spec, spec + sizeof spec);
+  return more;
+}
+
+// An ACS file named by name=; only one per file.
+void acsname(Reader& r) {
+  if (const std::string* v = r.el.take("name")) {
+    if (!r.acsname.empty() && *v != r.acsname)
+      r.el.fail("name=" + *v + ": only one alternate collating sequence per file");
+    r.acsname = *v;
+  }
+  if (r.el.take("countryid") || r.el.take("codepageid"))
+    r.el.fail("international sort orders (countryid=, codepageid=) are not supported");
+}
+
+// The 265-byte ACS block from its file.
+std::vector<uint8_t> acsblock(Reader& r) {
+  std::ifstream in(r.acsname, std::ios::binary);
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.eof() && !in.good()) r.el.fail(r.acsname + ": cannot read the collating sequence file");
+  if (b.size() != recmgr::acssize || b[0] != 0xAC)
+    r.el.fail(r.acsname + ": not a collating sequence file (265 bytes starting with 0xAC)");
+  return b;
+}
+
+// The file-level elements after variable=; returns the file flags.
+uint16_t fileoptions(Reader& r, int variable) {
+  uint16_t flags = variable ? ffvariable : 0;
+  if (const std::string* v = r.el.take("dupkey")) if (r.number(*v, "dupkey", 0, 119)) flags |= ffdupptrs;
+  if (r.takeyes("truncate")) flags |= fftruncate;
+  if (r.takeyes("compress")) flags |= ffcompress;
+  return flags;
+}
+
+// The elements between page= and the first segment; returns more file flags.
+uint16_t pageoptions(Reader& r, Description& d, std::vector<uint8_t>& spec) {
+  uint16_t flags = 0;
+  if (const std::string* v = r.el.take("allocation"))
+    flags |= ffprealloc, put16(spec, 14, static_cast<uint16_t>(r.number(*v, "allocation", 1, 65535)));
+  if (const std::string* v = r.el.take("replace")) d.replace = r.yes(*v, "replace");
+  if (const std::string* v = r.el.take("data")) if (!r.yes(*v, "data")) flags |= ffkeyonly;
+  if (const std::string* v = r.el.take("fthreshold")) {
+    long t = r.number(*v, "fthreshold", 5, 30);
+    if (t != 5 && t != 10 && t != 20 && t != 30) r.el.fail("fthreshold=" + *v + ": must be 5, 10, 20 or 30");
+    flags |= static_cast<uint16_t>(t == 10 ? 0x40 : t == 20 ? 0x80 : t == 30 ? 0xC0 : 0);
+  }
+  if (r.takeyes("vats")) flags |= ffvats;
+  r.takeyes("huge");
+  if (r.takeyes("balance")) flags |= ffbalance;
+  if (r.takeyes("usekeynum")) flags |= ffkeynums;
+  r.el.take("sysdataonrecord");
+  return flags;
+}
+
+}  // namespace
+
+// Reads a description into a Create buffer.
+Description describe(const std::string& text, const std::string& filename) {
+  Reader r(Elements(text, filename));
+  Description d;
+  std::vector<uint8_t> spec(recmgr::filespecsize, 0);
+  r.reclen = static_cast<uint16_t>(r.number(r.el.need("record"), "record", 4, 4088));
+  uint16_t flags = fileoptions(r, r.needyes("variable"));
+  long nkeys = r.number(r.el.need("key"), "key", 0, 119);
+  long page = r.number(r.el.need("page"), "page", 512, 4096);
+  if (page % 512) r.el.fail("page=" + std::to_string(page) + ": must be a multiple of 512");
+  flags |= pageoptions(r, d, spec);
+  for (long k = 0; k < nkeys; ++k) {
+    uint16_t total = 0;
+    while (segment(r, &total)) {}
+    acsname(r);
+  }
+  acsname(r);
+  r.el.finish();
+  put16(spec, 0, r.reclen);
+  put16(spec, 2, static_cast<uint16_t>(page));
+  put16(spec, 4, static_cast<uint16_t>(nkeys));
+  put16(spec, 10, flags);
+  d.layout = spec;
+  d.layout.insert(d.layout.end(), r.keys.begin(), r.keys.end());
+  if (r.acsneeded) {
+    if (r.acsname.empty()) r.el.fail("alternate=y needs name= with the collating sequence file");
+    std::vector<uint8_t> acs = acsblock(r);
+    d.layout.insert(d.layout.end(), acs.begin(), acs.end());
+  }
+  return d;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Description files: keyword=value elements in the record manager's standard
+// order, read into the Create buffer of the file they describe.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Description {
+  std::vector<uint8_t> layout;  // Create buffer: file spec, key specs, ACS block
+  int replace = 1;              // replace= (default: an existing file is replaced)
+};
+
+// Reads the description text; throws Failure naming where (file and line).
+Description describe(const std::string& text, const std::string& filename);

@@ -1,0 +1,94 @@
+// rfutil's access to record files through recmgr::call.
+#include "tools/rfutil/engine.h"
+
+#include <cstring>
+
+#include "recmgr/codes.h"
+#include "tools/rfutil/failure.h"
+
+namespace {
+
+constexpr uint16_t statroom = 33455;  // the largest Stat result
+
+// Reads a little-endian 16-bit value.
+uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// Reads a little-endian 32-bit value.
+uint32_t get32(const uint8_t* p) { return get16(p) | (uint32_t(get16(p + 2)) << 16); }
+
+}  // namespace
+
+// "text (status N)", or "status N" for a status without a text.
+std::string statusmessage(int status) {
+  std::string text = recmgr::statustext(status);
+  std::string code = "status " + std::to_string(status);
+  return text.empty() ? code : text + " (" + code + ")";
+}
+
+// Opens the file; a failure names it.
+RecordFile::RecordFile(const std::string& name, int mode) : file(name) {
+  if (!recmgr::present()) throw Failure("the record manager could not start");
+  std::vector<char> key(name.begin(), name.end());
+  key.push_back(0);
+  uint16_t len = 0;
+  int st = recmgr::call(recmgr::opopen, pos, nullptr, &len, key.data(),
+                        static_cast<int>(key.size()), mode);
+  if (st != 0) throw Failure(name + ": cannot open: " + statusmessage(st));
+  open = true;
+}
+
+// Closes the file.
+RecordFile::~RecordFile() {
+  if (!open) return;
+  uint16_t len = 0;
+  recmgr::call(recmgr::opclose, pos, nullptr, &len, nullptr, 0, 0);
+}
+
+// One operation on this file.
+int RecordFile::call(int op, void* data, uint16_t* len, int keynum) {
+  uint16_t none = 0;
+  return recmgr::call(op, pos, data, len ? len : &none, keybuf, 255, keynum);
+}
+
+// The layout as Stat gives it.
+Layout RecordFile::stat() {
+  std::vector<uint8_t> buf(statroom);
+  uint16_t len = statroom;
+  int st = call(recmgr::opstat, buf.data(), &len, -1);
+  if (st != 0) throw Failure(file + ": cannot read its layout: " + statusmessage(st));
+  buf.resize(len);
+  Layout l;
+  l.raw = buf;
+  l.reclen = get16(buf.data());
+  l.pagesize = get16(buf.data() + 2);
+  l.nkeys = buf[4];
+  l.version = buf[5];
+  l.records = get32(buf.data() + 6);
+  l.fileflags = get16(buf.data() + 10);
+  int at = recmgr::filespecsize;
+  for (int k = 0; k < l.nkeys; ++k) {
+    while (at + recmgr::keyspecsize <= len && (get16(buf.data() + at + 4) & recmgr::kfseg))
+      at += recmgr::keyspecsize, ++l.segments;
+    at += recmgr::keyspecsize, ++l.segments;
+  }
+  return l;
+}
+
+// An operation without a file.
+int enginecall(int op) {
+  uint8_t pos[recmgr::posblocksize] = {};
+  uint16_t len = 0;
+  return recmgr::call(op, pos, nullptr, &len, nullptr, 0, 0);
+}
+
+// Creates a file from a Create buffer.
+void createfile(const std::string& name, std::vector<uint8_t> layout, int replace) {
+  if (!recmgr::present()) throw Failure("the record manager could not start");
+  uint8_t pos[recmgr::posblocksize] = {};
+  std::vector<char> key(name.begin(), name.end());
+  key.push_back(0);
+  uint16_t len = static_cast<uint16_t>(layout.size());
+  int st = recmgr::call(recmgr::opcreate, pos, layout.data(), &len, key.data(),
+                        static_cast<int>(key.size()), replace ? 0 : -1);
+  if (st != 0) throw Failure(name + ": cannot create: " + statusmessage(st));
+}

@@ -1,0 +1,56 @@
+#pragma once
+// rfutil's access to record files: one open file per RecordFile, reached
+// through recmgr::call with a position block of its own.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "recmgr/recmgr.h"
+
+// The layout Stat reports, as raw bytes (file specification, key
+// specifications, ACS block) and the fields rfutil uses.
+struct Layout {
+  std::vector<uint8_t> raw;   // exactly the bytes Stat returned
+  uint16_t reclen = 0;
+  uint16_t pagesize = 0;
+  uint16_t nkeys = 0;
+  uint8_t version = 0;
+  uint32_t records = 0;
+  uint16_t fileflags = 0;
+  int segments = 0;
+  int variable() const { return fileflags & 0x0001; }
+};
+
+class RecordFile {
+ public:
+  // Opens name in the given open mode (0 normal, -2 read-only); throws Failure.
+  RecordFile(const std::string& name, int mode);
+  ~RecordFile();  // closes the file
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  // Issues op on this file with a data buffer of len bytes (len updated) and a
+  // 255-byte key buffer; returns the status.
+  int call(int op, void* data, uint16_t* len, int keynum);
+  // The file's layout (Stat with key number -1); throws Failure.
+  Layout stat();
+  const std::string& name() const { return file; }
+  // The key buffer as the last operation left it.
+  const uint8_t* key() const { return keybuf; }
+
+ private:
+  std::string file;
+  uint8_t pos[recmgr::posblocksize] = {};
+  uint8_t keybuf[256] = {};
+  bool open = false;
+};
+
+// "file not found (status 12)" and the like.
+std::string statusmessage(int status);
+
+// Issues an operation that needs no file (transactions); returns the status.
+int enginecall(int op);
+
+// Creates name from a Create buffer; replace 0 refuses an existing file.
+// Throws Failure naming the file.
+void createfile(const std::string& name, std::vector<uint8_t> layout, int replace);

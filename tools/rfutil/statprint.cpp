@@ -1,0 +1,96 @@
+// stat: the file's statistics and key table in the maintenance utility's layout.
+#include <cstdio>
+#include <string>
+
+#include "recmgr/codes.h"
+#include "tools/rfutil/commands.h"
+#include "tools/rfutil/engine.h"
+
+namespace {
+
+// Names of the key types as the key table shows them.
+constexpr const char* typelabels[] = {
+    "String",  "Integer", "Float",   "Date",    "Time",    "Decimal",         "Money",
+    "Logical", "Numeric", "BFloat",  "LString", "ZString", "Note",            "LVar",
+    "Unsigned Binary", "AutoIncrement",
+};
+
+// Key flags and their letters, in the order they are shown.
+struct FlagLetter {
+  uint16_t flag;
+  char letter;
+};
+constexpr FlagLetter flagletters[] = {
+    {recmgr::kfmod, 'M'},     {recmgr::kfdup, 'D'},     {recmgr::kfrepeat, 'R'},
+    {recmgr::kfnocase, 'I'},  {recmgr::kfdesc, '<'},    {recmgr::kfnullany, 'A'},
+    {recmgr::kfnullall, 'L'},
+};
+
+// Reads a little-endian 16-bit value.
+uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// "Yes" or "No".
+const char* yesno(int b) { return b ? "Yes" : "No"; }
+
+// The type label of a segment (old-style keys: string or unsigned binary).
+const char* typelabel(const uint8_t* seg) {
+  uint16_t flags = get16(seg + 4);
+  int code = (flags & recmgr::kfext) ? seg[10] : (flags & recmgr::kfbinary) ? 14 : 0;
+  return code < 16 ? typelabels[code] : "Unknown";
+}
+
+// The flag letters of a segment.
+std::string flagtext(uint16_t flags) {
+  std::string s;
+  for (const FlagLetter& f : flagletters)
+    if ((flags & f.flag) && !(f.flag == recmgr::kfnocase && (flags & recmgr::kfacs))) s += f.letter;
+  return s;
+}
+
+// The file specification lines.
+void printfile(const std::string& name, const Layout& l) {
+  std::printf("File Statistics for %s\n", name.c_str());
+  std::printf("File Version = %u.%02u\n", l.version >> 4, (l.version & 0x0F) * 10);
+  std::printf("Page Size = %u\n", l.pagesize);
+  std::printf("Page Preallocation = %s\n", yesno(l.fileflags & 0x0004));
+  std::printf("Key Only = %s\n", yesno(l.fileflags & 0x0010));
+  std::printf("Extended = No\n");
+  std::printf("Total Records = %u\n", l.records);
+  std::printf("Record Length = %u\n", l.reclen);
+  std::printf("Record Compression = %s\n", yesno(l.fileflags & 0x0008));
+  std::printf("Variable Records = %s\n", yesno(l.variable()));
+  std::printf("Available Linked Duplicate Keys = 0\n");
+  std::printf("Balanced Key = %s\n", yesno(l.fileflags & 0x0020));
+  std::printf("System Data = No\n");
+  std::printf("Total Number of Keys = %u\n", l.nkeys);
+  std::printf("Total Number of Segments = %d\n\n", l.segments);
+}
+
+// The key table: one line per segment.
+void printkeys(const Layout& l) {
+  std::printf("Key  Segment Position Length  Type  Flags Null Values*  Unique Values ACS\n");
+  size_t at = recmgr::filespecsize;
+  for (int k = 0; k < l.nkeys; ++k) {
+    for (int s = 1; at + recmgr::keyspecsize <= l.raw.size(); ++s) {
+      const uint8_t* seg = l.raw.data() + at;
+      uint16_t flags = get16(seg + 4);
+      char null[8] = "--";
+      if (flags & (recmgr::kfnullall | recmgr::kfnullany)) std::snprintf(null, sizeof null, "%02X", seg[11]);
+      uint32_t unique = get16(seg + 6) | (uint32_t(get16(seg + 8)) << 16);
+      std::printf("%-4d %-7d %-8u %-7u %-6s %-4s %-13s %-13u %u\n", k, s, get16(seg), get16(seg + 2),
+                  typelabel(seg), flagtext(flags).c_str(), null, unique, seg[15]);
+      at += recmgr::keyspecsize;
+      if (!(flags & recmgr::kfseg)) break;
+    }
+  }
+}
+
+}  // namespace
+
+// Prints the statistics of a file.
+void cmdstat(const std::string& file) {
+  RecordFile f(file, recmgr::modereadonly);
+  Layout l = f.stat();
+  printfile(file, l);
+  printkeys(l);
+}
