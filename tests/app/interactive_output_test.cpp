@@ -1,0 +1,219 @@
+// Interactive use on a real terminal: the output device dialog (screen,
+// printer, file, other keys), the printer notice, the file name dialog with
+// its refusals, and the report bytes that reach the printer or the file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "tests/app/interactive_session.h"
+
+namespace {
+
+using interactive_fixture::Session;
+
+// The poll summary of APPLE POLL as the stream receives it: CR LF line ends,
+// choices padded to 35, percentages truncated, bars of full (219) and half
+// (221) blocks 22 cells wide, no brackets, no date line.
+std::string applereport() {
+  auto bar = [](int full, int half) {
+    return std::string(full, '\xDB') + std::string(half, '\xDD') +
+           std::string(22 - full - half, ' ');
+  };
+  auto choice = [](const std::string& lc, const std::string& text) {
+    return "\r\n" + lc + " ... " + text + std::string(35 - text.size(), ' ');
+  };
+  return "\r\nReport for Poll 'APPLE POLL':\r\n"
+         "\r\nQuestion #1 (4 responses):\r\nWhich apple?\r\n" +
+         choice("A", "Red") + " ( 75.0%) " + bar(16, 1) +
+         choice("B", "Green") + " ( 25.0%) " + bar(5, 1) + "\r\n" +
+         "\r\nQuestion #3 (2 responses):\r\nPeel it?\r\n" +
+         choice("A", "Yes") + " ( 50.0%) " + bar(11, 0) +
+         choice("B", "No") + " ( 50.0%) " + bar(11, 0) + "\r\n";
+}
+
+class InteractiveOutput : public Session {
+ protected:
+  // From the main menu to the device dialog of APPLE POLL.
+  void todevice() {
+    key("Down");
+    key("Enter");
+    expectat(25, 10, " APPLE POLL");
+    key("Enter");
+    expectat(21, 9, "Where would you like to place the");
+    expectat(33, 12, "1. Screen");
+    expectat(21, 16, "Please enter your answer now:");
+    expectat(51, 16, "1");
+  }
+
+  // Answers the two paging prompts of the APPLE POLL report.
+  void pagethrough() {
+    expectat(2, 1, "Poll Summary Report for Poll \"APPLE POLL\"");
+    expectat(18, 23, "<< Hit Any Key to Continue or ESC to abort >>");
+    ASSERT_TRUE(tmux.waitfor("Question #1 (4 responses):")) << tmux.capture();
+    key("Space");
+    ASSERT_TRUE(tmux.waitfor("Question #3 (2 responses):")) << tmux.capture();
+    expectat(18, 23, "<< Hit Any Key to Continue or ESC to abort >>");
+    key("Space");
+    expectmenu();
+  }
+
+  // The list is back and neither the device nor the file name window shows.
+  void expectlist() {
+    ASSERT_TRUE(tmux.waitgone("Where would you like")) << tmux.capture();
+    EXPECT_EQ(tmux.capture().find("What is the file name"), std::string::npos);
+    expectat(20, 6, " Select a Poll ");
+    expectat(25, 10, " APPLE POLL");
+  }
+
+  // From the device dialog into the file name dialog.
+  void tofilename() {
+    type("3");
+    expectat(51, 16, "3");
+    key("Enter");
+    expectat(24, 10, "What is the file name you want");
+    expectat(24, 11, "to use for this report?");
+    expectat(24, 12, "File name:");
+  }
+
+  // Types a name that the file dialog refuses; the notice, then the field
+  // empty again.
+  void refused(const std::string& name) {
+    type(name);
+    key("Enter");
+    expectat(27, 10, "UNABLE TO ACCESS FILE!");
+    expectat(26, 11, "Press any key to continue");
+    key("x");
+    ASSERT_TRUE(tmux.waitgone("UNABLE")) << tmux.capture();
+    expectat(24, 10, "What is the file name you want");
+    expectat(35, 12, std::string(14, ' '));
+  }
+};
+
+// Only 1, 2 and 3 enter the device field, each replacing the digit there;
+// ESC in the device dialog goes back to the list.
+TEST_F(InteractiveOutput, DeviceDigitReplacesPresetEscBackToList) {
+  build(interactive_fixture::standard());
+  ASSERT_TRUE(start());
+  todevice();
+  type("2");
+  expectat(51, 16, "2");
+  type("x9");
+  expectat(51, 16, "2");
+  type("3");
+  expectat(51, 16, "3");
+  key("Escape");
+  expectlist();
+  key("Escape");
+  expectmenu();
+  key("Escape");
+  expectend();
+}
+
+// Screen output: the report in the frame with its prompts, then the menu;
+// no file is written.
+TEST_F(InteractiveOutput, ScreenChoiceShowsReportOnly) {
+  build(interactive_fixture::standard());
+  ASSERT_TRUE(start());
+  todevice();
+  key("Enter");
+  pagethrough();
+  key("Escape");
+  expectend();
+}
+
+// Without a printer command the printer notice shows and the list is back.
+TEST_F(InteractiveOutput, PrinterUnavailableNoticeBackToList) {
+  testcommon::TempDir nobin;
+  build(interactive_fixture::standard());
+  ASSERT_TRUE(start({"PATH=" + nobin.path()}));
+  todevice();
+  type("2");
+  key("Enter");
+  expectat(23, 8, "UNABLE TO ACCESS PRINTER!");
+  expectat(23, 9, "Press any key to continue");
+  key("x");
+  ASSERT_TRUE(tmux.waitgone("UNABLE")) << tmux.capture();
+  expectlist();
+  key("Escape");
+  expectmenu();
+  key("Escape");
+  expectend();
+}
+
+// The printer is the lp command: the report reaches it whole.
+TEST_F(InteractiveOutput, PrinterReceivesReport) {
+  testcommon::TempDir bin;
+  std::string printed = bin.file("printed");
+  bin.write("lp", "#!/bin/sh\ncat > '" + printed + "'\n");
+  ASSERT_EQ(chmod(bin.file("lp").c_str(), 0755), 0);
+  build(interactive_fixture::standard());
+  ASSERT_TRUE(start({"PATH=" + bin.path() + ":/usr/bin:/bin"}));
+  todevice();
+  type("2");
+  key("Enter");
+  pagethrough();
+  key("Escape");
+  expectend();
+  EXPECT_EQ(testcommon::readfile(printed), applereport());
+}
+
+// The file name dialog refuses PRN, a directory and a record file, then
+// writes the report into the file named, replacing what was there.
+TEST_F(InteractiveOutput, FileDialogRefusesDevicesThenWritesFile) {
+  ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+  dir.write("old.txt", "OLD CONTENT\r\n");
+  build(interactive_fixture::standard());
+  ASSERT_TRUE(start());
+  todevice();
+  tofilename();
+  refused("PRN");
+  refused("sub");
+  refused("qorpnqp2.dat");
+  type("old.txt");
+  key("Enter");
+  pagethrough();
+  key("Escape");
+  expectend({"old.txt"});
+  EXPECT_EQ(dir.read("old.txt"), applereport());
+}
+
+// ESC in the file name dialog goes back to the list, not to the device
+// dialog, and writes nothing.
+TEST_F(InteractiveOutput, EscInFileNameBackToList) {
+  build(interactive_fixture::standard());
+  ASSERT_TRUE(start());
+  todevice();
+  tofilename();
+  type("abc.txt");
+  key("Escape");
+  expectlist();
+  key("Escape");
+  expectmenu();
+  key("Escape");
+  expectend();
+}
+
+// A second report to a file after a first one: both files hold their own
+// report whole (the first stream is closed when the second replaces it).
+TEST_F(InteractiveOutput, SecondFileReplacesFirstStream) {
+  build(interactive_fixture::standard());
+  ASSERT_TRUE(start());
+  todevice();
+  tofilename();
+  type("one.txt");
+  key("Enter");
+  pagethrough();
+  EXPECT_EQ(dir.read("one.txt"), applereport());
+  todevice();
+  tofilename();
+  type("two.txt");
+  key("Enter");
+  pagethrough();
+  key("Escape");
+  expectend({"one.txt", "two.txt"});
+  EXPECT_EQ(dir.read("one.txt"), applereport());
+  EXPECT_EQ(dir.read("two.txt"), applereport());
+}
+
+}  // namespace
