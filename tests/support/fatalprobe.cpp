@@ -5,8 +5,10 @@
 //   opt FILE NAME  prints the option's value (or "(null)")
 //   oom            memget under a small data limit until the heap runs out
 // A second argument "mono" switches to the monochrome display first. At exit
-// the attributes of a few cells of the error box go to standard output.
+// the attributes of a few cells of the error box go to standard output when
+// that is no terminal.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +39,7 @@ void freehoard() {
 
 // Takes 64 KB blocks under a 64 MB data limit until memget has to fail.
 [[noreturn]] void exhaust() {
+  std::atexit(freehoard);
   rlimit lim{64u << 20, 64u << 20};
   setrlimit(RLIMIT_DATA, &lim);
   for (;;) {
@@ -48,7 +51,6 @@ void freehoard() {
 
 // Prints the attributes of the outer frame, inner frame and inside of the box.
 void dumpbox() {
-  freehoard();
   const uint8_t* cells = platform::cells();
   const int probes[][2] = {{7, 8}, {8, 9}, {9, 9}, {71, 13}, {70, 13}, {74, 9}};
   for (const auto& p : probes)
@@ -103,6 +105,6 @@ int main(int argc, char** argv) {
   scrinit();
   std::string mode = argc > 1 ? argv[1] : "";
   if (argc > 2 && std::strcmp(argv[2], "mono") == 0) scrcolor = 0;
-  std::atexit(dumpbox);
+  if (!isatty(1)) std::atexit(dumpbox);
   return run(mode, argc, argv);
 }
