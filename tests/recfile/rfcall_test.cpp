@@ -37,7 +37,8 @@ TEST_P(KeyNumber, OnlyTheLowByteAsASignedByte) {
 INSTANTIATE_TEST_SUITE_P(Byte, KeyNumber,
                          ::testing::Values(KeyNumCase{0, 0}, KeyNumCase{2, 2}, KeyNumCase{-1, -1},
                                            KeyNumCase{-2, -2}, KeyNumCase{0xFF, -1},
-                                           KeyNumCase{0x102, 2}, KeyNumCase{127, 127}));
+                                           KeyNumCase{0x102, 2}, KeyNumCase{127, 127}),
+                         [](const auto& info) { return "given_" + std::to_string(info.index); });
 
 TEST_F(RfCall, PassesTheCurrentBlockAndKeyLength255) {
   RecFile f = {}, g = {};

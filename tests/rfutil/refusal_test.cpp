@@ -163,6 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 struct UsageCase {
+  const char* what;
   std::vector<std::string> args;
   const char* usage;
 };
@@ -178,16 +179,19 @@ TEST_P(Usage, WrongCallsSayHowToCall) {
 
 INSTANTIATE_TEST_SUITE_P(
     Args, Usage,
-    ::testing::Values(UsageCase{{}, "usage: rfutil create|load|save|stat|clone|copy"},
-                      UsageCase{{"frobnicate"}, "unknown command \"frobnicate\""},
-                      UsageCase{{"create", "x.dat"}, "usage: rfutil create FILE DESCFILE"},
-                      UsageCase{{"load", "a", "b", "c"}, "usage: rfutil load SEQFILE FILE"},
-                      UsageCase{{"save", "a"}, "usage: rfutil save FILE SEQFILE [N KEYNUM]"},
-                      UsageCase{{"save", "a", "b", "K", "1"}, "usage: rfutil save FILE SEQFILE [N KEYNUM]"},
-                      UsageCase{{"save", "a", "b", "N"}, "usage: rfutil save FILE SEQFILE [N KEYNUM]"},
-                      UsageCase{{"stat"}, "usage: rfutil stat FILE"},
-                      UsageCase{{"clone", "a"}, "usage: rfutil clone NEWFILE FILE"},
-                      UsageCase{{"copy"}, "usage: rfutil copy FROM TO"}));
+    ::testing::Values(UsageCase{"none", {}, "usage: rfutil create|load|save|stat|clone|copy"},
+                      UsageCase{"unknown", {"frobnicate"}, "unknown command \"frobnicate\""},
+                      UsageCase{"create", {"create", "x.dat"}, "usage: rfutil create FILE DESCFILE"},
+                      UsageCase{"load", {"load", "a", "b", "c"}, "usage: rfutil load SEQFILE FILE"},
+                      UsageCase{"save", {"save", "a"}, "usage: rfutil save FILE SEQFILE [N KEYNUM]"},
+                      UsageCase{"save_letter", {"save", "a", "b", "K", "1"},
+                                "usage: rfutil save FILE SEQFILE [N KEYNUM]"},
+                      UsageCase{"save_no_number", {"save", "a", "b", "N"},
+                                "usage: rfutil save FILE SEQFILE [N KEYNUM]"},
+                      UsageCase{"stat", {"stat"}, "usage: rfutil stat FILE"},
+                      UsageCase{"clone", {"clone", "a"}, "usage: rfutil clone NEWFILE FILE"},
+                      UsageCase{"copy", {"copy"}, "usage: rfutil copy FROM TO"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Help, ListsEveryCommand) {
   testcommon::TempDir dir;
