@@ -33,6 +33,10 @@ Display* terminaldisplay();
 // controlling terminal, TERM unset, empty or "dumb".
 int wantheadless();
 
+// The cursor shape of BIOS scan lines: 0 hidden (start line with 0x20),
+// 1 underline, 2 block.
+int shapeofscanlines(int start, int end);
+
 // The cursor position kept by video.cpp.
 void cursorpos(int* col, int* row);
 

@@ -9,7 +9,8 @@ namespace platform {
 
 // Starts the headless display whatever is attached (for unit tests): like
 // start(), including the CP437 conversion of the arguments when argv is
-// given. Stdin is only read once the queue below is empty.
+// given. It reads no standard input (see headlessinput): once the queues are
+// empty, readkey answers ESC.
 void startheadless(int argc = 0, char** argv = nullptr);
 
 // Queues key values that readkey() returns first, in order.
@@ -19,8 +20,8 @@ void queuekey(int key);
 // (UTF-8, ESC sequences such as "\x1b[A", CR/LF as Enter, 127 as Backspace).
 void queuebytes(const std::string& bytes);
 
-// Where keys are read once the queues are empty: fd 0 by default; -1 means
-// no input at all (readkey then answers ESC at once).
+// Where keys are read once the queues are empty: fd 0 after start(), none
+// after startheadless(); -1 means no input (readkey then answers ESC).
 void headlessinput(int fd);
 
 // Drops queued keys and bytes, and sets the bell count to 0.

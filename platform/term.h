@@ -17,6 +17,8 @@ void restoreterminal();
 void holdstderr();
 // Gives standard error back and prints what was held; async-signal-safe.
 void releasestderr();
+// The standard error to write to now: the real one even while it is held.
+int errorfd();
 // Installs the handlers for SIGINT, SIGTERM, SIGHUP, SIGQUIT and crashes.
 void catchsignals();
 

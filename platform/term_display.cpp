@@ -8,7 +8,10 @@
 #include <cstring>
 #include <curses.h>
 
+#include <string>
+
 #include "platform/display.h"
+#include "platform/lasting.h"
 #include "platform/term.h"
 #include "platform/video.h"
 
@@ -34,7 +37,8 @@ void onresize() {
 int wantmono() {
   const char* nocolor = getenv("NO_COLOR");
   if (nocolor && *nocolor) return 1;
-  return !has_colors() || COLORS < 8 ? 1 : 0;
+  char colors[] = "colors";
+  return !has_colors() || tigetnum(colors) < 8 ? 1 : 0;
 }
 
 class Terminal : public Display {
@@ -67,8 +71,17 @@ class Terminal : public Display {
   // Leaves the screen: restore, lasting rows, held error output.
   void end(int fd) override {
     restoreterminal();
-    if (fd > 0) outlasting(cells(), fd);
+    if (fd == 2) fd = errorfd();
+    if (fd > 0 && isatty(fd)) outlasting(cells(), fd);
+    else if (fd > 0) writelasting(fd);
     releasestderr();
+  }
+
+ private:
+  // The lasting rows as plain text, for an fd that is not a terminal.
+  static void writelasting(int fd) {
+    std::string text = plainlasting(cells());
+    writeall(fd, text.data(), text.size());
   }
 };
 

@@ -163,17 +163,19 @@ void showsmall() {
   refresh();
 }
 
-// The terminal's cursor for a shape: visibility and style.
-void applyshape(int shape) {
+// Sets the cursor's visibility for a shape and returns the sequence that sets
+// its style, written once the frame is out.
+std::string applyshape(int shape) {
   curs_set(shape == 0 ? 0 : 1);
-  if (shape == 0) return;
+  if (shape == 0) return "";
   const char* term = getenv("TERM");
   char ss[] = "Ss";
   const char* set = tigetstr(ss);
   if (term && strncmp(term, "linux", 5) == 0)
-    putp(shape == 2 ? "\033[?4c" : "\033[?2c");  // Linux console cursor size
-  else if (set && set != reinterpret_cast<const char*>(-1))
-    putp(tiparm(set, shape == 2 ? 1 : 3));  // DECSCUSR: blinking block / underline
+    return shape == 2 ? "\033[?4c" : "\033[?2c";  // Linux console cursor size
+  if (set && set != reinterpret_cast<const char*>(-1))
+    return tiparm(set, shape == 2 ? 1 : 3);  // DECSCUSR: blinking block / underline
+  return "";
 }
 
 // SGR for a PC attribute in the lasting rows.
@@ -239,10 +241,12 @@ void outshow(const uint8_t* cells, int col, int row, bool full) {
       shadow[i] = cells[i];
       shadow[i + 1] = cells[i + 1];
     }
-  if (shownshape != wantshape) applyshape(wantshape);
+  std::string style;
+  if (shownshape != wantshape) style = applyshape(wantshape);
   shownshape = wantshape;
   move(row < last ? row : last - 1, col);
   refresh();
+  writeall(1, style.data(), style.size());
 }
 
 // Cursor shape for the next outshow.

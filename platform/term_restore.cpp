@@ -128,6 +128,9 @@ void releasestderr() {
   }
 }
 
+// The real standard error, also while fd 2 is held.
+int errorfd() { return heldfd >= 0 && !released ? realstderr : 2; }
+
 // Handlers for the ending signals and the crashes.
 void catchsignals() {
   struct sigaction sa {};

@@ -81,6 +81,7 @@ void start(int argc, char** argv) {
 // Starts the headless display whatever is attached.
 void startheadless(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  if (!display) headlessinput(-1);
   begin(headlessdisplay(), argc, argv);
 }
 
@@ -104,17 +105,19 @@ uint8_t* cells() { return buffer.data(); }
 // 7 for monochrome, 3 for colour.
 int videomode() { return display ? display->mode() : 3; }
 
+// Shape number of BIOS scan lines.
+int shapeofscanlines(int startline, int endline) {
+  if (startline & 0x20) return 0;
+  // The large shape covers at least a third of the cell (8 scan lines on
+  // colour modes, 14 on monochrome); the normal one is a line or two.
+  int cellheight = endline >= 8 ? 14 : 8;
+  int height = endline - startline + 1;
+  return height * 3 >= cellheight ? 2 : 1;
+}
+
 // Cursor shape from BIOS scan lines.
 void setcursortype(int startline, int endline) {
-  int shape = 0;
-  if (!(startline & 0x20)) {
-    // The large shape covers at least a third of the cell (8 scan lines on
-    // colour modes, 14 on monochrome); the normal one is a line or two.
-    int cellheight = endline >= 8 ? 14 : 8;
-    int height = endline - startline + 1;
-    shape = height * 3 >= cellheight ? 2 : 1;
-  }
-  if (display && !ended) display->shape(shape);
+  if (display && !ended) display->shape(shapeofscanlines(startline, endline));
 }
 
 // Cursor position.

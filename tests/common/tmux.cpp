@@ -21,7 +21,6 @@ constexpr const char* config =
     "set -g escape-time 0\n"
     "set -g remain-on-exit on\n"
     "set -g status off\n"
-    "set -g window-size manual\n"
     "set -g history-limit 100\n";
 
 // Milliseconds on the monotonic clock.
@@ -84,9 +83,14 @@ bool Tmux::start(const std::string& command, const std::string& dir,
   std::string f = shquote(files.path());
   std::string script = "cd " + shquote(dir) + " || exit 127\n";
   for (const auto& e : env) script += envline(e);
+  // SIGINT and SIGQUIT typed on the terminal reach the whole process group:
+  // the wrapper catches them (so the program gets them with default handling)
+  // and lives on to record the settings. Afterwards it keeps the pane alive a
+  // while, so the screen the program left can still be read as it is.
+  script += "trap : INT QUIT\n";
   script += "stty -g >" + f + "/before 2>/dev/null\n" + command + "\n" + "s=$?\n" +
             "stty -g >" + f + "/after 2>/dev/null\n" + "echo $s >" + f + "/status\n" +
-            "exit $s\n";
+            "n=0; while [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done\n" + "exit $s\n";
   files.write("run.sh", script);
   std::vector<std::string> argv = {"tmux", "-L", sock, "-f", files.file("tmux.conf"),
                                    "new-session", "-d", "-s", "main", "-x",
@@ -144,17 +148,15 @@ bool Tmux::waitgone(const std::string& text, int timeoutms) {
   return false;
 }
 
-// 1 while the pane's process runs.
-int Tmux::running() {
-  return chomp(tmux({"display-message", "-p", "-t", "main", "#{pane_dead}"})) == "0";
-}
+// 1 until the wrapper has recorded the program's status.
+int Tmux::running() { return started && chomp(files.read("status")).empty() ? 1 : 0; }
 
 // Polls until the wrapper has recorded the program's status.
 int Tmux::waitexit(int timeoutms) {
   long long deadline = nowms() + timeoutms;
   do {
     std::string s = chomp(files.read("status"));
-    if (!s.empty() && !running()) return std::stoi(s);
+    if (!s.empty()) return std::stoi(s);
     pausepoll();
   } while (nowms() < deadline);
   return -1;

@@ -16,8 +16,11 @@
 //   t.sttybefore() == t.sttyafter();    // stty -g of the pane's tty
 //
 // The command runs through a small sh script in the session's own temporary
-// directory that records `stty -g` before and after the program, so the
-// terminal settings can be compared once the program has ended.
+// directory that records `stty -g` before and after the program and its exit
+// status, and then keeps the pane open (up to 30 s, until the session ends),
+// so the terminal settings and the screen the program left can be examined
+// once it has ended. Ctrl-C and Ctrl-\ typed into the pane reach the program
+// with their default handling; the wrapper survives them.
 #include <sys/types.h>
 
 #include <string>
@@ -54,10 +57,10 @@ class Tmux {
   // Polls until the capture no longer contains text; false at the deadline.
   bool waitgone(const std::string& text, int timeoutms = 5000);
 
-  // Waits for the program to end; its exit status (128+n when ended by
-  // signal n), or -1 at the deadline.
+  // Waits for the program to end; its exit status as sh reports it (128+n
+  // when ended by signal n), or -1 at the deadline.
   int waitexit(int timeoutms = 5000);
-  // 1 while the program still runs.
+  // 1 until the program has ended.
   int running();
   // Process id of the program itself (the child of the wrapper shell), or -1.
   pid_t programpid(int timeoutms = 3000);

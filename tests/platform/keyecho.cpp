@@ -1,0 +1,119 @@
+// A small program on the platform display for the terminal tests:
+//   keyecho keys          shows READY, then every key value in hex until "q"
+//                         or two ESC in a row
+//   keyecho glyphs        the frame and block glyphs of CP437, until a key
+//   keyecho colours       a few PC attributes, until a key
+//   keyecho end CODE      READY until a key, then a lasting screen, a line on
+//                         standard error, and exit with CODE (90: like the
+//                         fatal path, lasting rows to standard error)
+//   keyecho args A...     the CP437 bytes of the arguments in hex, then ends
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/video.h"
+
+namespace {
+
+// Writes text at column, row in an attribute.
+void put(int col, int row, const std::string& text, uint8_t attr = 0x07) {
+  uint8_t* cell = platform::cells() + (row * platform::cols + col) * 2;
+  for (unsigned char c : text) {
+    *cell++ = c;
+    *cell++ = attr;
+  }
+  platform::touched();
+}
+
+// Blanks the whole screen.
+void clear() {
+  for (int i = 0; i < platform::screenbytes; i += 2) {
+    platform::cells()[i] = ' ';
+    platform::cells()[i + 1] = 0x07;
+  }
+}
+
+// Echoes key values: the last on row 1, all of them from row 3 on.
+int keys() {
+  put(0, 0, "READY");
+  std::string log;
+  int last = 0;
+  for (int n = 0;; n++) {
+    int k = platform::readkey();
+    char hex[8];
+    snprintf(hex, sizeof hex, "%04X", k);
+    put(0, 1, std::string("KEY ") + hex + " #" + std::to_string(n + 1) + "   ");
+    log += std::string(hex) + " ";
+    for (size_t i = 0; i * 80 < log.size() && i < 20; i++) put(0, 3 + static_cast<int>(i), log.substr(i * 80, 80));
+    if (k == 'q' || (k == 27 && last == 27)) return 0;
+    last = k;
+  }
+}
+
+// The line and block glyphs of a frame.
+int glyphs() {
+  put(0, 0, "READY");
+  put(2, 2, "\xC9\xCD\xCD\xCB\xCD\xBB \xDA\xC4\xC2\xC4\xBF \xB0\xB1\xB2\xDB\xDC\xDF");
+  put(2, 3, "\xBA  \xBA \xBA \xB3 \xB3 \xB3 \x01\x02\x03\x10\x11\x82\xE1\xFB");
+  put(2, 4, "\xC8\xCD\xCD\xCA\xCD\xBC \xC0\xC4\xC1\xC4\xD9");
+  platform::readkey();
+  return 0;
+}
+
+// Text in a few PC attributes.
+int colours() {
+  put(0, 0, "READY");
+  put(0, 2, "WHITE ON RED", 0x4F);
+  put(0, 3, "YELLOW ON BLUE", 0x1E);
+  put(0, 4, "RED ON BLACK", 0x04);
+  put(0, 5, "BLINKING GREEN", 0x8A);
+  platform::readkey();
+  return 0;
+}
+
+// A lasting screen and held error output, then the given exit status.
+int end(int code) {
+  put(0, 0, "READY");
+  platform::setcursortype(6, 7);
+  platform::readkey();
+  clear();
+  put(2, 3, "LASTING ROW", 0x1F);
+  put(2, 5, "SECOND ROW");
+  fputs("held error text\n", stderr);
+  if (code == 90) {
+    platform::lastingto(2);
+    exit(90);
+  }
+  return code;
+}
+
+// The arguments as converted by start(), in hex.
+int args(int argc, char** argv) {
+  std::string line = "ARGS";
+  for (int i = 2; i < argc; i++) {
+    line += " ";
+    for (unsigned char c : std::string(argv[i])) {
+      char hex[4];
+      snprintf(hex, sizeof hex, "%02X", c);
+      line += hex;
+    }
+  }
+  put(0, 0, line);
+  return 0;
+}
+
+}  // namespace
+
+// Dispatches on the first argument.
+int main(int argc, char** argv) {
+  platform::start(argc, argv);
+  std::string mode = argc > 1 ? argv[1] : "keys";
+  if (mode == "glyphs") return glyphs();
+  if (mode == "colours") return colours();
+  if (mode == "end") return end(argc > 2 ? atoi(argv[2]) : 0);
+  if (mode == "args") return args(argc, argv);
+  return keys();
+}

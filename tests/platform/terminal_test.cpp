@@ -1,0 +1,227 @@
+// The terminal display on a real terminal (tmux): keys, glyphs, colours,
+// resize, and the terminal left as it was found on every kind of end.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <regex>
+#include <set>
+#include <string>
+
+#include "tests/common/tmux.h"
+
+namespace {
+
+using testcommon::TempDir;
+using testcommon::Tmux;
+
+const std::string keyecho = RODAZIR_BIN_DIR "/platform_keyecho";
+const std::vector<std::string> utf8 = {"LC_ALL=C.UTF-8"};
+
+class Terminal : public ::testing::Test {
+ protected:
+  TempDir dir;
+  Tmux t;
+
+  // Starts keyecho with arguments and waits for its first screen.
+  void run(const std::string& args, const std::vector<std::string>& env = utf8) {
+    ASSERT_TRUE(t.start(keyecho + " " + args, dir.path(), env));
+    ASSERT_TRUE(t.waitfor("READY")) << t.capture();
+  }
+
+  // "#{name}" of the pane.
+  std::string pane(const std::string& name) {
+    std::string v = t.tmux({"display-message", "-p", "-t", "main", "#{" + name + "}"});
+    while (!v.empty() && v.back() == '\n') v.pop_back();
+    return v;
+  }
+
+  // The SGR parameters in effect where text starts in the -e capture.
+  std::set<int> sgrbefore(const std::string& text) {
+    std::string cap = t.capture(true);
+    size_t at = cap.find(text);
+    if (at == std::string::npos) return {};
+    size_t linestart = cap.rfind('\n', at);
+    std::string head = cap.substr(linestart == std::string::npos ? 0 : linestart + 1,
+                                  at - (linestart == std::string::npos ? 0 : linestart + 1));
+    // A later colour replaces an earlier one; 0 resets everything.
+    std::set<int> params;
+    int fg = 0, bg = 0;
+    std::regex sgr("\x1b\\[([0-9;]*)m");
+    for (std::sregex_iterator it(head.begin(), head.end(), sgr), end; it != end; ++it) {
+      std::string p = std::string((*it)[1]) + ";";
+      for (size_t pos = 0, semi; (semi = p.find(';', pos)) != std::string::npos; pos = semi + 1) {
+        int v = semi > pos ? std::stoi(p.substr(pos, semi - pos)) : 0;
+        if (v == 0) params.clear(), fg = bg = 0;
+        else if ((v >= 30 && v <= 39) || (v >= 90 && v <= 97)) fg = v == 39 ? 0 : v;
+        else if (v >= 40 && v <= 49) bg = v == 49 ? 0 : v;
+        else params.insert(v);
+      }
+    }
+    if (fg) params.insert(fg);
+    if (bg) params.insert(bg);
+    return params;
+  }
+};
+
+struct KeyCase {
+  const char* name;
+  std::vector<std::string> tmuxkeys;  // key names for send-keys
+  std::string raw;                    // or raw bytes
+  const char* hex;
+};
+
+TEST_F(Terminal, KeysReachTheProgramAsPcKeyValues) {
+  ASSERT_NO_FATAL_FAILURE(run("keys"));
+  const KeyCase cases[] = {
+      {"Up", {"Up"}, "", "4800"},           {"Down", {"Down"}, "", "5000"},
+      {"Left", {"Left"}, "", "4B00"},       {"Right", {"Right"}, "", "4D00"},
+      {"Home", {"Home"}, "", "4700"},       {"End", {"End"}, "", "4F00"},
+      {"PgUp", {"PPage"}, "", "4900"},      {"PgDn", {"NPage"}, "", "5100"},
+      {"Insert", {"IC"}, "", "5200"},       {"Delete", {"DC"}, "", "5300"},
+      {"Shift+Tab", {"BTab"}, "", "0F00"},  {"Backspace", {"BSpace"}, "", "0008"},
+      {"Escape", {"Escape"}, "", "001B"},   {"Enter", {"Enter"}, "", "000D"},
+      {"Tab", {"Tab"}, "", "0009"},         {"F1", {"F1"}, "", "3B00"},
+      {"letter", {}, "A", "0041"},          {"e acute", {}, "\u00E9", "0082"},
+      {"no cp437 code", {}, "\u4E2D", "003F"},
+      {"CSI A", {}, "\x1b[A", "4800"},      {"SS3 B", {}, "\x1bOB", "5000"},
+      {"CSI H", {}, "\x1b[H", "4700"},      {"CSI F", {}, "\x1b[F", "4F00"},
+      {"SS3 H", {}, "\x1bOH", "4700"},      {"SS3 F", {}, "\x1bOF", "4F00"},
+      {"CSI 1~", {}, "\x1b[1~", "4700"},    {"CSI 2~", {}, "\x1b[2~", "5200"},
+      {"CSI 3~", {}, "\x1b[3~", "5300"},    {"CSI 4~", {}, "\x1b[4~", "4F00"},
+      {"CSI 5~", {}, "\x1b[5~", "4900"},    {"CSI 6~", {}, "\x1b[6~", "5100"},
+      {"CSI 7~", {}, "\x1b[7~", "4700"},    {"CSI 8~", {}, "\x1b[8~", "4F00"},
+      {"CSI Z", {}, "\x1b[Z", "0F00"},      {"DEL byte", {}, "\x7f", "0008"},
+      {"BS byte", {}, "\x08", "0008"},      {"keypad 7", {}, "\x1bOw", "4700"},
+      {"keypad 9", {}, "\x1bOy", "4900"},   {"keypad 1", {}, "\x1bOq", "4F00"},
+      {"keypad 3", {}, "\x1bOs", "5100"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    if (c.tmuxkeys.empty()) t.bytes(c.raw);
+    else t.keys(c.tmuxkeys);
+    n++;
+    std::string want = std::string("KEY ") + c.hex + " #" + std::to_string(n) + "\n";
+    ASSERT_TRUE(t.waitfor(want, 3000)) << c.name << "\n" << t.capture();
+  }
+  t.type("q");
+  EXPECT_EQ(t.waitexit(), 0);
+}
+
+TEST_F(Terminal, FrameGlyphsShowAsUnicode) {
+  ASSERT_NO_FATAL_FAILURE(run("glyphs"));
+  std::string cap = t.capture();
+  EXPECT_NE(cap.find("\u2554\u2550\u2550\u2566\u2550\u2557 \u250C\u2500\u252C\u2500\u2510 "
+                     "\u2591\u2592\u2593\u2588\u2584\u2580"),
+            std::string::npos) << cap;
+  EXPECT_NE(cap.find("\u2551  \u2551 \u2551 \u2502 \u2502 \u2502 \u263A\u263B\u2665\u25BA\u25C4\u00E9\u00DF\u221A"),
+            std::string::npos) << cap;
+  EXPECT_NE(cap.find("\u255A\u2550\u2550\u2569\u2550\u255D \u2514\u2500\u2534\u2500\u2518"),
+            std::string::npos) << cap;
+  t.type("x");
+  EXPECT_EQ(t.waitexit(), 0);
+}
+
+TEST_F(Terminal, PcColoursBecomeTerminalColours) {
+  ASSERT_NO_FATAL_FAILURE(run("colours"));
+  // Red and blue trade places: PC 4 is red (ANSI 1), PC 1 blue (ANSI 4).
+  EXPECT_EQ(sgrbefore("WHITE ON RED"), (std::set<int>{97, 41}));
+  EXPECT_EQ(sgrbefore("YELLOW ON BLUE"), (std::set<int>{93, 44}));
+  std::set<int> red = sgrbefore("RED ON BLACK");
+  EXPECT_TRUE(red.count(31)) << "red foreground";
+  std::set<int> blink = sgrbefore("BLINKING GREEN");
+  EXPECT_TRUE(blink.count(5) && blink.count(92));
+  t.type("x");
+  EXPECT_EQ(t.waitexit(), 0);
+}
+
+TEST_F(Terminal, NoColorShowsMonochromeAttributes) {
+  ASSERT_NO_FATAL_FAILURE(run("colours", {"LC_ALL=C.UTF-8", "NO_COLOR=1"}));
+  std::set<int> box = sgrbefore("WHITE ON RED");
+  EXPECT_TRUE(box.count(1) && box.count(7)) << "bold and reverse";
+  EXPECT_FALSE(box.count(41));
+  EXPECT_TRUE(sgrbefore("BLINKING GREEN").count(5));
+  t.type("x");
+  EXPECT_EQ(t.waitexit(), 0);
+}
+
+struct EndCase {
+  const char* name;
+  int status;
+  int sig;             // a signal sent to the program, or 0
+  const char* key;     // a key sent instead, or null
+  bool lasting;        // the lasting rows and held error text follow
+};
+
+TEST_F(Terminal, TerminalIsRestoredOnEveryEnd) {
+  const EndCase cases[] = {
+      {"normal end", 0, 0, "x", true},
+      {"fatal-style exit(90)", 90, 0, "x", true},
+      {"SIGTERM", 128 + SIGTERM, SIGTERM, nullptr, false},
+      {"SIGHUP", 128 + SIGHUP, SIGHUP, nullptr, false},
+      {"SIGINT", 128 + SIGINT, SIGINT, nullptr, false},
+      {"SIGQUIT", 128 + SIGQUIT, SIGQUIT, nullptr, false},
+      {"Ctrl-C typed", 130, 0, "C-c", false},
+  };
+  for (const auto& c : cases) {
+    TempDir d;
+    Tmux session;
+    std::string code = c.status == 90 ? "90" : "0";
+    ASSERT_TRUE(session.start(keyecho + " end " + code, d.path(), utf8)) << c.name;
+    ASSERT_TRUE(session.waitfor("READY")) << c.name;
+    EXPECT_EQ(session.tmux({"display-message", "-p", "-t", "main", "#{alternate_on}"}), "1\n")
+        << c.name;
+    if (c.sig) EXPECT_TRUE(session.signal(c.sig)) << c.name;
+    else session.keys({c.key});
+    EXPECT_EQ(session.waitexit(), c.status) << c.name;
+    EXPECT_FALSE(session.sttybefore().empty()) << c.name;
+    EXPECT_EQ(session.sttyafter(), session.sttybefore()) << c.name;
+    EXPECT_EQ(session.tmux({"display-message", "-p", "-t", "main", "#{alternate_on} #{cursor_flag}"}),
+              "0 1\n")
+        << c.name << ": alternate screen left, cursor visible";
+    std::string after = session.capture();
+    EXPECT_EQ(after.find("READY"), std::string::npos) << c.name << "\n" << after;
+    EXPECT_EQ(after.find("LASTING ROW") != std::string::npos, c.lasting) << c.name << "\n" << after;
+    EXPECT_EQ(after.find("held error text") != std::string::npos, c.lasting) << c.name;
+  }
+}
+
+TEST_F(Terminal, LastingRowsStayInTheirColoursAfterExit) {
+  ASSERT_NO_FATAL_FAILURE(run("end 0"));
+  t.type("x");
+  ASSERT_EQ(t.waitexit(), 0);
+  std::string after = t.capture();
+  size_t lasting = after.find("  LASTING ROW");
+  size_t second = after.find("  SECOND ROW");
+  size_t held = after.find("held error text");
+  ASSERT_NE(lasting, std::string::npos) << after;
+  ASSERT_NE(second, std::string::npos);
+  ASSERT_NE(held, std::string::npos);
+  EXPECT_LT(lasting, second);
+  EXPECT_LT(second, held) << "held error output comes after the lasting rows";
+  EXPECT_EQ(sgrbefore("LASTING ROW"), (std::set<int>{97, 44})) << "bright white on blue";
+}
+
+TEST_F(Terminal, SmallTerminalAsksForMoreUntilResized) {
+  ASSERT_NO_FATAL_FAILURE(run("keys"));
+  t.resize(60, 20);
+  ASSERT_TRUE(t.waitfor("at least 80x24")) << t.capture();
+  EXPECT_EQ(t.capture().find("READY"), std::string::npos);
+  t.resize(80, 24);
+  ASSERT_TRUE(t.waitfor("READY")) << t.capture();
+  EXPECT_EQ(t.capture().find("at least 80x24"), std::string::npos);
+  t.type("q");
+  EXPECT_EQ(t.waitexit(), 0);
+}
+
+TEST_F(Terminal, DumbTermRunsHeadlessOnTheTerminal) {
+  ASSERT_TRUE(t.start(keyecho + " end 0", dir.path(), {"LC_ALL=C.UTF-8", "TERM=dumb"}));
+  // Headless: nothing drawn, keys read from the (line-buffered) terminal.
+  t.keys({"x", "Enter"});
+  ASSERT_EQ(t.waitexit(), 0);
+  std::string after = t.capture();
+  EXPECT_EQ(after.find("READY"), std::string::npos);
+  EXPECT_NE(after.find("  LASTING ROW"), std::string::npos) << after;
+  EXPECT_TRUE(sgrbefore("LASTING ROW").empty()) << "plain text";
+}
+
+}  // namespace
