@@ -90,10 +90,14 @@ TEST_F(Screen, ShowOfTheWholeImageCopiesItExactlyWithoutShadow) {
 TEST_F(Screen, ShowPutsTheRectangleInItsOwnPlace) {
   static ScreenImage image;
   pattern(image, 21);
+  scrclear(nullptr, 0x1F);
   imgshow(image, 20, 5, 59, 15);
   EXPECT_EQ(memcmp(platform::cells() + (5 * 80 + 20) * 2, image + (5 * 80 + 20) * 2, 80), 0);
   EXPECT_EQ(memcmp(platform::cells() + (15 * 80 + 20) * 2, image + (15 * 80 + 20) * 2, 80), 0);
-  EXPECT_EQ(at(22, 16), 0x07 & 0x07);  // blank screen: shadow keeps 0x07
+  EXPECT_EQ(at(21, 16), 0x1F);
+  EXPECT_EQ(at(22, 16), 0x07);  // the band below starts two columns in
+  EXPECT_EQ(at(61, 6), 0x07);   // the right band starts one row down
+  EXPECT_EQ(at(61, 5), 0x1F);
   EXPECT_EQ(origincol(), 20);
   EXPECT_EQ(originrow(), 5);
 }
