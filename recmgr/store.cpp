@@ -256,16 +256,10 @@ int storeopen(const char* path, int readonly, Store& st) {
   return status;
 }
 
-// Creates a new record file: removes an old one (when allowed), then writes
-// schema and layout in one transaction; a failed create leaves no file.
-int storecreate(const char* path, const FileDef& def, int replace) {
-  struct stat sb;
-  if (stat(path, &sb) == 0) {
-    if (!replace) return stexists;
-    if (!S_ISREG(sb.st_mode) || unlink(path) != 0) return stcreateio;
-  }
+// Writes schema and layout into a new database at path; returns a status.
+static int buildfile(const std::string& path, const FileDef& def) {
   Store st;
-  int rc = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, st);
+  int rc = connect(path.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, st);
   if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN ? stcreateio : sqlstatus(rc, stfilelocked);
   std::string sql = "PRAGMA journal_mode = DELETE; PRAGMA application_id = " +
                     std::to_string(static_cast<int>(appid)) + "; BEGIN IMMEDIATE;";
@@ -273,13 +267,27 @@ int storecreate(const char* path, const FileDef& def, int replace) {
   rc = storeexec(st, sql.c_str());
   if (rc == SQLITE_OK) rc = writelayout(st, def);
   if (rc == SQLITE_OK) rc = storeexec(st, "COMMIT");
-  if (rc != SQLITE_OK) {
-    int status = sqlstatus(rc, stfilelocked);
-    storeexec(st, "ROLLBACK");
-    unlink(path);
-    return status == stio ? stcreateio : status;
+  if (rc == SQLITE_OK) return stok;
+  storeexec(st, "ROLLBACK");
+  int status = sqlstatus(rc, stfilelocked);
+  return status == stio ? stcreateio : status;
+}
+
+// Creates a new record file. It is built under a name of its own beside the
+// target and renamed over it at the end, so a failed Create leaves an old file
+// as it was and no new one.
+int storecreate(const char* path, const FileDef& def, int replace) {
+  struct stat sb;
+  if (stat(path, &sb) == 0) {
+    if (!replace) return stexists;
+    if (!S_ISREG(sb.st_mode)) return stcreateio;
   }
-  return stok;
+  std::string temp = std::string(path) + ".rzcreate";
+  unlink(temp.c_str());
+  int status = buildfile(temp, def);
+  if (status == stok && rename(temp.c_str(), path) != 0) status = stcreateio;
+  if (status != stok) unlink(temp.c_str());
+  return status;
 }
 
 }  // namespace recmgr

@@ -166,6 +166,23 @@ TEST(CreateFailures, KeyNumberMinusOneKeepsAnExistingFile) {
   EXPECT_EQ(rmtest::walk(f, 0, opgetfirst, opgetnext, 0), "k");
 }
 
+TEST(CreateFailures, ReplacingGivesAnEmptyFileAndLeavesNothingBeside) {
+  testcommon::TempDir dir;
+  RmFile f;
+  ASSERT_EQ(f.make(dir.file("r.dat"), onekey()), 0);
+  ASSERT_EQ(f.insert("old"), 0);
+  ASSERT_EQ(f.close(), 0);
+  RmFile g;
+  ASSERT_EQ(g.make(dir.file("r.dat"), rmtest::createbuffer(20, 1024, {{{1, 2, 0, ktinteger}}})), 0);
+  std::string st;
+  ASSERT_EQ(g.stat(st), 0);
+  EXPECT_EQ(st[0], 20);
+  EXPECT_EQ(st[6], 0);
+  EXPECT_NE(access(dir.file("r.dat.rzcreate").c_str(), F_OK), 0);
+  RmFile h;
+  EXPECT_EQ(h.make(dir.file("nodir/n.dat"), onekey()), 25);
+}
+
 TEST(WriteFailures, ReadOnlyAndExclusiveModes) {
   testcommon::TempDir dir;
   RmFile w;
