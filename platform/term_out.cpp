@@ -24,7 +24,7 @@ constexpr short ansicolour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Nearest ASCII of each CP437 code 0x00-0x1F, 0x7F-0xFF for locales that
 // cannot show the glyph.
-constexpr char asciilow[] = " ooo****o*oMF!!*><|!PS_|^v><L-^v";
+constexpr char asciilow[] = " oo******ooMF!!*><|!PS_|^v><L-^v";
 constexpr char asciihigh[] =
     "^"
     "CueaaaaceeeiiiAA" "EaAooouuyOUcLYPf" "aiounNao?--24!<>" "###|++++++|+++++"

@@ -28,6 +28,8 @@ class Terminal : public ::testing::Test {
     ASSERT_TRUE(t.waitfor("READY")) << t.capture();
   }
 
+  std::string capture(bool escapes = false) { return t.capture(escapes); }
+
   // "#{name}" of the pane.
   std::string pane(const std::string& name) {
     std::string v = t.tmux({"display-message", "-p", "-t", "main", "#{" + name + "}"});
@@ -35,14 +37,15 @@ class Terminal : public ::testing::Test {
     return v;
   }
 
-  // The SGR parameters in effect where text starts in the -e capture.
-  std::set<int> sgrbefore(const std::string& text) {
-    std::string cap = t.capture(true);
+  // The SGR parameters in effect where text starts in the -e capture (tmux
+  // writes only changes, so the state runs on from the start of the capture).
+  std::set<int> sgrbefore(const std::string& text) { return sgrin(t, text); }
+
+  static std::set<int> sgrin(Tmux& session, const std::string& text) {
+    std::string cap = session.capture(true);
     size_t at = cap.find(text);
     if (at == std::string::npos) return {};
-    size_t linestart = cap.rfind('\n', at);
-    std::string head = cap.substr(linestart == std::string::npos ? 0 : linestart + 1,
-                                  at - (linestart == std::string::npos ? 0 : linestart + 1));
+    std::string head = cap.substr(0, at);
     // A later colour replaces an earlier one; 0 resets everything.
     std::set<int> params;
     int fg = 0, bg = 0;
@@ -121,25 +124,42 @@ TEST_F(Terminal, FrameGlyphsShowAsUnicode) {
   EXPECT_EQ(t.waitexit(), 0);
 }
 
+struct ColourCase {
+  const char* term;  // the terminal type or colour setting
+  std::set<int> whiteonred, yellowonblue, blinkgreen;
+};
+
 TEST_F(Terminal, PcColoursBecomeTerminalColours) {
-  ASSERT_NO_FATAL_FAILURE(run("colours"));
   // Red and blue trade places: PC 4 is red (ANSI 1), PC 1 blue (ANSI 4).
-  EXPECT_EQ(sgrbefore("WHITE ON RED"), (std::set<int>{97, 41}));
-  EXPECT_EQ(sgrbefore("YELLOW ON BLUE"), (std::set<int>{93, 44}));
-  std::set<int> red = sgrbefore("RED ON BLACK");
-  EXPECT_TRUE(red.count(31)) << "red foreground";
-  std::set<int> blink = sgrbefore("BLINKING GREEN");
-  EXPECT_TRUE(blink.count(5) && blink.count(92));
-  t.type("x");
-  EXPECT_EQ(t.waitexit(), 0);
+  // 16 colours where the terminal has them, bold for intensity with 8, and
+  // bold/reverse/blink on a terminal without colours.
+  const ColourCase cases[] = {
+      {"TERM=tmux-256color", {97, 41}, {93, 44}, {5, 92, 40}},
+      {"TERM=xterm", {1, 37, 41}, {1, 33, 44}, {1, 5, 32, 40}},
+      {"TERM=vt100", {1, 7}, {1, 7}, {1, 5}},
+      {"NO_COLOR=1", {1, 7}, {1, 7}, {1, 5}},
+  };
+  for (const auto& c : cases) {
+    TempDir d;
+    Tmux session;
+    ASSERT_TRUE(session.start(keyecho + " colours", d.path(), {"LC_ALL=C.UTF-8", c.term}));
+    ASSERT_TRUE(session.waitfor("BLINKING GREEN")) << c.term;
+    EXPECT_EQ(sgrin(session, "WHITE ON RED"), c.whiteonred) << c.term;
+    EXPECT_EQ(sgrin(session, "YELLOW ON BLUE"), c.yellowonblue) << c.term;
+    EXPECT_EQ(sgrin(session, "BLINKING GREEN"), c.blinkgreen) << c.term;
+    std::set<int> red = sgrin(session, "RED ON BLACK");
+    EXPECT_EQ(red.count(31), c.whiteonred.count(41)) << c.term << ": red foreground";
+    session.type("x");
+    EXPECT_EQ(session.waitexit(), 0) << c.term;
+  }
 }
 
-TEST_F(Terminal, NoColorShowsMonochromeAttributes) {
-  ASSERT_NO_FATAL_FAILURE(run("colours", {"LC_ALL=C.UTF-8", "NO_COLOR=1"}));
-  std::set<int> box = sgrbefore("WHITE ON RED");
-  EXPECT_TRUE(box.count(1) && box.count(7)) << "bold and reverse";
-  EXPECT_FALSE(box.count(41));
-  EXPECT_TRUE(sgrbefore("BLINKING GREEN").count(5));
+TEST_F(Terminal, OtherLocalesUseLineGlyphsAndAscii) {
+  ASSERT_NO_FATAL_FAILURE(run("glyphs", {"LC_ALL=C"}));
+  std::string cap = capture(true);
+  // Frames from the alternate character set (SO ... SI), the rest as ASCII.
+  EXPECT_NE(cap.find("\x0elqqwqk\x0f"), std::string::npos) << cap;
+  EXPECT_NE(cap.find("oo*><eBv"), std::string::npos) << cap;
   t.type("x");
   EXPECT_EQ(t.waitexit(), 0);
 }
