@@ -1,0 +1,106 @@
+// Random damage to generated files, bounded and with a fixed seed: the reader
+// must answer every variant with a status, and what it accepts must be
+// consistent and within a small multiple of the file's size.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "recmgr/legacy/legacy.h"
+#include "tests/legacy/fixtures.h"
+
+namespace {
+
+using legacygen::Spec;
+
+// The files the mutations start from.
+std::vector<std::string> seeds() {
+  std::vector<std::string> out;
+  Spec a = legacytest::samplespec(5, 512, true, 30);
+  a.fragmax = 12;
+  out.push_back(legacygen::build(a).bytes);
+  Spec b = legacytest::samplespec(6, 512, true, 30);
+  b.shadow = true, b.second = true, b.fragmax = 12;
+  out.push_back(legacygen::build(b).bytes);
+  Spec c = legacytest::samplespec(6, 1024, false, 30);
+  c.version = 0x0610, c.acs = true, c.acstable = legacygen::uppertable();
+  c.keys = legacytest::samplekeys(true, false);
+  out.push_back(legacygen::build(c).bytes);
+  Spec d = legacytest::samplespec(5, 1024, true, 20);
+  d.truncate = true, d.acs = true, d.acstable = legacygen::uppertable();
+  d.keys = legacytest::samplekeys(true, false);
+  out.push_back(legacygen::build(d).bytes);
+  return out;
+}
+
+// One random change: a byte, a bit, a 4-byte pointer-like value, or a cut.
+void mutate(std::string& b, std::mt19937& rng) {
+  std::uniform_int_distribution<size_t> at(0, b.size() - 1);
+  switch (rng() % 6) {
+    case 0: b[at(rng)] = static_cast<char>(rng()); break;
+    case 1: b[at(rng)] ^= static_cast<char>(1 << (rng() % 8)); break;
+    case 2: {
+      size_t p = at(rng) & ~size_t{3};
+      uint32_t v = rng() % 3 == 0 ? 0xFFFFFFFF : rng() % static_cast<uint32_t>(b.size() * 2);
+      for (int i = 0; i < 4 && p + static_cast<size_t>(i) < b.size(); i++) b[p + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+      break;
+    }
+    case 3: b[at(rng) % 512] = static_cast<char>(rng()); break;  // the header page
+    case 4: b[(at(rng) / 512) * 512 + rng() % 6] = static_cast<char>(rng()); break;  // a page header
+    default:
+      if (rng() % 8 == 0) b.resize(at(rng) + 1);
+      break;
+  }
+}
+
+// Checks what an accepted file holds.
+void checkaccepted(const legacy::File& f, size_t n) {
+  ASSERT_EQ(f.records.size(), f.nrecords);
+  ASSERT_EQ(f.ranks.size(), f.records.size() * static_cast<size_t>(f.nlinked));
+  ASSERT_LE(f.bytes.size(), 5 * n + 65536);
+  for (size_t i = 0; i < f.records.size(); i++) {
+    ASSERT_LE(static_cast<size_t>(f.records[i].start) + f.records[i].len, f.bytes.size());
+    ASSERT_GE(f.records[i].len, f.reclen);
+    if (i) {
+      ASSERT_LT(f.records[i - 1].pos, f.records[i].pos);
+    }
+  }
+  for (size_t k = 0; k < f.keys.size(); k++) {
+    EXPECT_EQ(legacy::keyorder(f, static_cast<int>(k)).size(), f.records.size());
+    for (const legacy::Segment& s : f.keys[k].segs) {
+      ASSERT_LE(s.offset + s.len, f.reclen);
+      ASSERT_LT(s.acs, static_cast<int>(f.acs.size()));
+    }
+  }
+  std::vector<uint8_t> buf(65535);
+  uint16_t len = static_cast<uint16_t>(buf.size());
+  EXPECT_EQ(legacy::statbuffer(f, 1, buf.data(), &len), 0);
+}
+
+TEST(LegacyFuzz, RandomDamageNeverCrashes) {
+  std::mt19937 rng(20261222);
+  int accepted = 0, refused = 0;
+  for (const std::string& seed : seeds()) {
+    for (int round = 0; round < 500; round++) {
+      std::string b = seed;
+      int changes = 1 + static_cast<int>(rng() % 8);
+      for (int i = 0; i < changes && !b.empty(); i++) mutate(b, rng);
+      legacy::File f;
+      std::string why;
+      int st = legacy::readimage(reinterpret_cast<const uint8_t*>(b.data()), b.size(), f, why);
+      ASSERT_TRUE(st == 0 || st == 2 || st == 30 || st == 42) << "status " << st << ": " << why;
+      if (st == 0) {
+        accepted++;
+        checkaccepted(f, b.size());
+      } else {
+        refused++;
+        EXPECT_FALSE(why.empty());
+      }
+    }
+  }
+  // Both outcomes occur, so the loop exercises the checks as well as the reading.
+  EXPECT_GT(accepted, 0);
+  EXPECT_GT(refused, 0);
+}
+
+}  // namespace

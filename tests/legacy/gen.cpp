@@ -1,0 +1,447 @@
+// Writer of legacy record files for the reader's tests.
+#include "tests/legacy/gen.h"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+namespace legacygen {
+namespace {
+
+constexpr uint32_t none = 0xFFFFFFFF;
+
+void put8(std::string& b, size_t at, uint32_t v) { b.at(at) = static_cast<char>(v & 0xFF); }
+void put16(std::string& b, size_t at, uint32_t v) { put8(b, at, v), put8(b, at + 1, v >> 8); }
+void put32(std::string& b, size_t at, uint32_t v) { put16(b, at, v), put16(b, at + 2, v >> 16); }
+
+// A fragment of a variable tail and where it was placed.
+struct Frag {
+  int vpage = 0, num = 0, off = 0;
+  std::string data;
+  bool chained = false;   // starts with a pointer to the next fragment
+  int nextv = -1, nextnum = -1;
+};
+
+// A variable page being filled.
+struct VPage {
+  int dataend = 6, n = 0;
+  std::vector<int> frags;  // indices into the fragment list
+};
+
+struct Writer {
+  const Spec& s;
+  Output out;
+  bool v6;
+  uint32_t nlinked = 0, physlen = 0, spp = 0, tailat = 0, blanksat = 0;
+  std::vector<int> linked;  // per key: its duplicate pair index, -1 when not linked
+  std::vector<Frag> frags;
+  std::vector<VPage> vpages;
+  std::vector<int> firstfrag;  // per record, -1 without tail
+  std::vector<uint16_t> blanks;
+  uint32_t ndata = 0;
+  std::vector<uint32_t> datano, varno;  // page numbers used in positions / pointers
+  std::vector<uint32_t> dataphys, varphys;
+  std::vector<std::string> pages;  // physical pages
+
+  explicit Writer(const Spec& sp) : s(sp), v6(sp.form == 6) {}
+};
+
+// Linked keys, slot parts and slots per page.
+void layout(Writer& w) {
+  for (const Key& k : w.s.keys) {
+    uint16_t f = k.segs.at(0).flags;
+    bool link = (f & 1) && !(w.v6 && (f & 0x80));
+    w.linked.push_back(link ? static_cast<int>(w.nlinked++) : -1);
+  }
+  w.out.datafix = w.v6 ? 2 : 0;
+  uint32_t at = w.out.datafix + w.s.reclen;
+  if (w.s.variable) w.tailat = at, at += 4;
+  if (w.s.variable && w.s.truncate) w.blanksat = at, at += 2;
+  w.out.dupsat = at;
+  w.physlen = at + 8 * (w.nlinked + static_cast<uint32_t>(w.s.reserved));
+  w.out.physlen = w.physlen;
+  w.spp = (w.s.ps - 6) / w.physlen;
+}
+
+// Places one piece of a tail on a variable page.
+int placefrag(Writer& w, std::string data, bool chained) {
+  uint32_t size = static_cast<uint32_t>(data.size()) + (chained ? 4 : 0);
+  if (w.vpages.empty() || w.vpages.back().n >= 250 ||
+      w.vpages.back().dataend + size > w.s.ps - 2u * (w.vpages.back().n + 2))
+    w.vpages.emplace_back();
+  VPage& vp = w.vpages.back();
+  Frag f;
+  f.vpage = static_cast<int>(w.vpages.size() - 1);
+  f.num = vp.n++;
+  f.off = vp.dataend;
+  f.data = std::move(data);
+  f.chained = chained;
+  vp.dataend += static_cast<int>(size);
+  vp.frags.push_back(static_cast<int>(w.frags.size()));
+  w.frags.push_back(std::move(f));
+  return static_cast<int>(w.frags.size() - 1);
+}
+
+// Splits every live record's tail into fragments (blanks cut off when truncating).
+void placetails(Writer& w) {
+  std::vector<bool> dead(w.s.records.size());
+  for (size_t d : w.s.deleted) dead.at(d) = true;
+  for (size_t i = 0; i < w.s.records.size(); i++) {
+    std::string tail = w.s.records[i].substr(w.s.reclen);
+    uint16_t nb = 0;
+    while (w.s.truncate && !tail.empty() && tail.back() == ' ') tail.pop_back(), nb++;
+    w.blanks.push_back(nb);
+    w.firstfrag.push_back(-1);
+    if (!w.s.variable || dead[i] || tail.empty()) continue;
+    int prev = -1;
+    for (size_t at = 0; at < tail.size(); at += static_cast<size_t>(w.s.fragmax)) {
+      bool last = at + static_cast<size_t>(w.s.fragmax) >= tail.size();
+      int f = placefrag(w, tail.substr(at, static_cast<size_t>(w.s.fragmax)), w.v6 || !last);
+      if (prev < 0) w.firstfrag.back() = f;
+      else w.frags[static_cast<size_t>(prev)].nextv = w.frags[static_cast<size_t>(f)].vpage,
+           w.frags[static_cast<size_t>(prev)].nextnum = w.frags[static_cast<size_t>(f)].num;
+      prev = f;
+    }
+  }
+}
+
+// Writes a variable-tail pointer: page bits 16-23, 0-7, 8-15, fragment.
+void puttail(std::string& b, size_t at, uint32_t page, int num) {
+  put8(b, at, page >> 16), put8(b, at + 1, page), put8(b, at + 2, page >> 8), put8(b, at + 3, num);
+}
+
+// Writes a 6-byte page header.
+void putheader(Writer& w, std::string& pg, uint32_t number, uint8_t type, uint16_t usage) {
+  if (w.v6) put8(pg, 0, number >> 16), put8(pg, 1, type), put16(pg, 2, number);
+  else putswapped(pg, 0, number);
+  put16(pg, 4, usage);
+}
+
+// The bytes of variable page v.
+std::string varpage(Writer& w, size_t v) {
+  std::string pg(w.s.ps, '\0');
+  putheader(w, pg, w.varno[v], 'V', 0x003B);
+  const VPage& vp = w.vpages[v];
+  for (int fi : vp.frags) {
+    const Frag& f = w.frags[static_cast<size_t>(fi)];
+    size_t at = static_cast<size_t>(f.off);
+    if (f.chained) {
+      if (f.nextv < 0) put32(pg, at, none);
+      else puttail(pg, at, w.varno[static_cast<size_t>(f.nextv)], f.nextnum);
+      at += 4;
+    }
+    pg.replace(at, f.data.size(), f.data);
+    put16(pg, w.s.ps - 2 - 2 * f.num, static_cast<uint32_t>(f.off) | (!w.v6 && f.chained ? 0x8000 : 0));
+  }
+  put16(pg, w.s.ps - 2 - 2 * vp.n, static_cast<uint32_t>(vp.dataend));
+  return pg;
+}
+
+// The key value of a record (segments concatenated) and whether it is null.
+std::string keyvalue(const Key& k, const std::string& rec, bool& null) {
+  std::string v;
+  bool all = true;
+  for (const Seg& g : k.segs) {
+    std::string part = rec.substr(g.offset, g.len);
+    all = all && part.find_first_not_of(static_cast<char>(g.nullval)) == std::string::npos;
+    v += part;
+  }
+  null = (k.segs[0].flags & 0x0008) && all;
+  return v;
+}
+
+// Slot of record i as (data page, index on it).
+uint32_t slotof(const Writer& w, size_t i) { return w.s.slotorder.empty() ? static_cast<uint32_t>(i) : static_cast<uint32_t>(w.s.slotorder.at(i)); }
+
+// Positions and slot offsets of every record, and the number of data pages.
+void positions(Writer& w) {
+  uint32_t maxslot = 0;
+  for (size_t i = 0; i < w.s.records.size(); i++) maxslot = std::max(maxslot, slotof(w, i) + 1);
+  w.ndata = std::max<uint32_t>(1, (maxslot + w.spp - 1) / w.spp);
+}
+
+// Fills the per-record positions once the page numbers are known.
+void recordpositions(Writer& w) {
+  std::vector<bool> dead(w.s.records.size());
+  for (size_t d : w.s.deleted) dead.at(d) = true;
+  for (size_t i = 0; i < w.s.records.size(); i++) {
+    uint32_t sl = slotof(w, i), dp = sl / w.spp, off = 6 + (sl % w.spp) * w.physlen;
+    w.out.slotat.push_back(w.dataphys[dp] * w.s.ps + off);
+    w.out.pos.push_back(dead[i] ? 0 : w.datano[dp] * w.s.ps + off);
+  }
+}
+
+// Writes the slot of record i into its data page.
+void putslot(Writer& w, size_t i, std::string& pg, uint32_t off, const std::vector<uint32_t>& links) {
+  const std::string& rec = w.s.records[i];
+  if (w.v6) put16(pg, off, 1 + i % 5);
+  pg.replace(off + w.out.datafix, w.s.reclen, rec.substr(0, w.s.reclen));
+  if (w.s.variable) {
+    int f = w.firstfrag[i];
+    if (f < 0) put32(pg, off + w.tailat, none);
+    else puttail(pg, off + w.tailat, w.varno[static_cast<size_t>(w.frags[static_cast<size_t>(f)].vpage)], w.frags[static_cast<size_t>(f)].num);
+  }
+  if (w.s.truncate) put16(pg, off + w.blanksat, w.blanks[i]);
+  for (uint32_t j = 0; j < w.nlinked + static_cast<uint32_t>(w.s.reserved); j++) {
+    uint32_t prev = j < w.nlinked ? links[(i * w.nlinked + j) * 2] : none;
+    uint32_t next = j < w.nlinked ? links[(i * w.nlinked + j) * 2 + 1] : none;
+    putswapped(pg, off + w.out.dupsat + 8 * j, prev);
+    putswapped(pg, off + w.out.dupsat + 8 * j + 4, next);
+  }
+}
+
+// Duplicate chains in insertion order over live, non-null records.
+std::vector<uint32_t> chains(Writer& w, const std::vector<bool>& dead) {
+  std::vector<uint32_t> links(w.s.records.size() * w.nlinked * 2, none);
+  w.out.rank.assign(w.s.records.size(), std::vector<uint32_t>(w.s.keys.size(), 0));
+  for (size_t k = 0; k < w.s.keys.size(); k++) {
+    if (w.linked[k] < 0) continue;
+    size_t j = static_cast<size_t>(w.linked[k]);
+    std::map<std::string, std::vector<size_t>> groups;
+    for (size_t i = 0; i < w.s.records.size(); i++) {
+      bool null = false;
+      std::string v = keyvalue(w.s.keys[k], w.s.records[i], null);
+      if (!dead[i] && !null) groups[v].push_back(i);
+    }
+    for (auto& [v, g] : groups)
+      for (size_t r = 0; r < g.size(); r++) {
+        w.out.rank[g[r]][k] = static_cast<uint32_t>(r);
+        if (r > 0) links[(g[r] * w.nlinked + j) * 2] = w.out.pos[g[r - 1]];
+        if (r + 1 < g.size()) links[(g[r] * w.nlinked + j) * 2 + 1] = w.out.pos[g[r + 1]];
+      }
+  }
+  return links;
+}
+
+// The bytes of the data pages; deleted pre-6 slots go on the free chain.
+std::vector<std::string> datapages(Writer& w, uint32_t& freehead) {
+  std::vector<bool> dead(w.s.records.size());
+  for (size_t d : w.s.deleted) dead.at(d) = true;
+  std::vector<uint32_t> links = chains(w, dead);
+  std::vector<std::string> pgs(w.ndata, std::string(w.s.ps, '\0'));
+  for (uint32_t d = 0; d < w.ndata; d++) putheader(w, pgs[d], w.datano[d], 'D', 0x8000 | (d + 1));
+  for (size_t i = 0; i < w.s.records.size(); i++) {
+    uint32_t sl = slotof(w, i);
+    std::string& pg = pgs[sl / w.spp];
+    uint32_t off = 6 + (sl % w.spp) * w.physlen;
+    putslot(w, i, pg, off, links);
+    if (dead[i] && w.v6) put16(pg, off, 0);  // usage 0; the old bytes stay
+  }
+  // Pre-6 deleted slots: cleared, holding the next free address; the last deleted heads the chain.
+  freehead = none;
+  for (size_t d : w.s.deleted) {
+    uint32_t sl = slotof(w, d);
+    std::string& pg = pgs[sl / w.spp];
+    uint32_t off = 6 + (sl % w.spp) * w.physlen;
+    if (w.v6) continue;
+    pg.replace(off, w.physlen, std::string(w.physlen, '\0'));
+    putswapped(pg, off, freehead);
+    freehead = w.out.slotat[d];
+  }
+  return pgs;
+}
+
+// The FCR fields both forms share.
+void fcrcommon(Writer& w, std::string& f, uint32_t pagecount, uint32_t freehead, uint32_t nrec) {
+  put16(f, 0x08, w.s.ps);
+  putswapped(f, 0x10, freehead);
+  put16(f, 0x14, static_cast<uint32_t>(w.s.keys.size()));
+  put16(f, 0x16, w.s.reclen);
+  put16(f, 0x18, w.physlen);
+  put16(f, 0x1A, nrec >> 16), put16(f, 0x1C, nrec);
+  put16(f, 0x26, pagecount >> 16), put16(f, 0x28, pagecount);
+  put8(f, 0x38, w.s.variable ? (w.s.truncate ? 0xFD : 0xFF) : 0);
+  put16(f, 0x106, (w.s.variable ? 1 : 0) | (w.s.truncate ? 2 : 0) | w.s.extraflags);
+}
+
+// Writes one 30-byte segment block.
+void putblock(Writer& w, std::string& f, size_t at, const Key& k, size_t j, uint32_t acspage) {
+  const Seg& g = k.segs[j];
+  uint16_t flags = g.flags | (j + 1 < k.segs.size() ? 0x0010 : 0);
+  put16(f, at + 0x08, flags);
+  put16(f, at + 0x14, g.offset + (w.v6 ? 2 : 0));
+  put16(f, at + 0x16, g.len);
+  if (acspage && (g.flags & 0x20)) put8(f, at + 0x19, acspage >> 16), put16(f, at + 0x1A, acspage);
+  put8(f, at + 0x1C, g.type);
+  put8(f, at + 0x1D, g.nullval);
+}
+
+// The number of live records.
+uint32_t livecount(const Writer& w) { return static_cast<uint32_t>(w.s.records.size() - w.s.deleted.size()); }
+
+// The ACS page body: 0xAC at +6, the name at +7, the table at +0x0F.
+void putacs(Writer& w, std::string& pg) {
+  put8(pg, 6, 0xAC);
+  pg.replace(7, std::min<size_t>(8, w.s.acsname.size()), w.s.acsname.substr(0, 8));
+  for (int i = 0; i < 256; i++) put8(pg, 0x0F + i, w.s.acstable[static_cast<size_t>(i)]);
+}
+
+// Pre-6: FCR, ACS page, an index page, then data and variable pages alternating.
+Output buildpre6(Writer& w) {
+  std::vector<char> kinds;  // 'D' / 'V' / 'I'
+  kinds.push_back('I');
+  for (size_t i = 0; i < std::max<size_t>(w.ndata, w.vpages.size()); i++) {
+    if (i < w.ndata) kinds.push_back('D');
+    if (i < w.vpages.size()) kinds.push_back('V');
+  }
+  uint32_t pg = w.s.acs ? 2 : 1;
+  for (char k : kinds) {
+    if (k == 'D') w.datano.push_back(pg), w.dataphys.push_back(pg);
+    if (k == 'V') w.varno.push_back(pg), w.varphys.push_back(pg);
+    pg++;
+  }
+  recordpositions(w);
+  uint32_t freehead = none;
+  std::vector<std::string> dps = datapages(w, freehead);
+  std::vector<std::string> pages(pg, std::string(w.s.ps, '\0'));
+  std::string& f = pages[0];
+  put8(f, 7, w.s.level);
+  fcrcommon(w, f, pg, freehead, livecount(w));
+  size_t at = 0x110;
+  for (const Key& k : w.s.keys)
+    for (size_t j = 0; j < k.segs.size(); j++, at += 30) putblock(w, f, at, k, j, 0);
+  if (w.s.acs) {
+    put16(pages[1], 2, 1);
+    putacs(w, pages[1]);
+  }
+  uint32_t idx = w.s.acs ? 2 : 1;
+  putswapped(pages[idx], 0, idx), put16(pages[idx], 4, 0x0101), put16(pages[idx], 10, 0xBEEF);
+  for (size_t d = 0; d < w.ndata; d++) pages[w.dataphys[d]] = dps[d];
+  for (size_t v = 0; v < w.vpages.size(); v++) pages[w.varphys[v]] = varpage(w, v);
+  for (auto& p : pages) w.out.bytes += p;
+  w.out.datapages = w.dataphys, w.out.varpages = w.varphys;
+  return w.out;
+}
+
+
+// 6.x: 1 when physical page p is one of the PAT pair positions.
+bool ispatpage(const Writer& w, uint32_t p) { return p >= 2 && (p - 2) % (w.s.ps / 4u) < 2; }
+
+// 6.x: logical page kinds in number order: free spares, ACS, index, data and variable pages.
+std::vector<char> v6kinds(const Writer& w) {
+  std::vector<char> kinds(static_cast<size_t>(w.s.spare), '0');
+  if (w.s.acs) kinds.push_back('A');
+  kinds.push_back('I');
+  for (size_t i = 0; i < std::max<size_t>(w.ndata, w.vpages.size()); i++) {
+    if (i < w.ndata) kinds.push_back('D');
+    if (i < w.vpages.size()) kinds.push_back('V');
+  }
+  return kinds;
+}
+
+// 6.x: one FCR copy with the given usage count and record count.
+void v6fcr(Writer& w, std::string& f, uint32_t usage, uint32_t pagecount, uint32_t nrec, uint32_t acspage) {
+  put8(f, 0, 'F'), put8(f, 1, 'C');
+  put32(f, 4, usage);
+  fcrcommon(w, f, pagecount, none, nrec);
+  put16(f, 0x22, 0xFFFF);
+  f.replace(0x3C, std::min<size_t>(8, w.s.acsname.size()), w.s.acsname.substr(0, 8));
+  put16(f, 0x4A, w.s.version);
+  put8(f, 0x76, static_cast<uint32_t>(w.s.keys.size()));
+  put16(f, 0x78, 0x110);
+  // Key blocks in reverse key order, so only the KAT tells which is which.
+  size_t at = 0x110 + 2 * w.s.keys.size() + 2;
+  for (size_t k = w.s.keys.size(); k-- > 0;) {
+    put16(f, 0x110 + 2 * k, static_cast<uint32_t>(at));
+    for (size_t j = 0; j < w.s.keys[k].segs.size(); j++, at += 30) putblock(w, f, at, w.s.keys[k], j, acspage);
+  }
+}
+
+// 6.x: one PAT copy: entries for logical pages of group k.
+void v6pat(Writer& w, std::string& pg, uint32_t usage, uint32_t k, const std::vector<char>& kinds,
+           const std::vector<uint32_t>& phys) {
+  const uint32_t e = w.s.ps / 4 - 2;
+  put8(pg, 0, 'P'), put8(pg, 1, 'P');
+  put16(pg, 4, usage);
+  for (uint32_t i = 1; i <= e; i++) {
+    uint32_t L = k * e + i;
+    if (L > kinds.size()) break;
+    char kind = kinds[L - 1];
+    uint32_t ph = phys[L - 1];
+    uint8_t type = kind == '0' ? 0 : kind == 'I' ? 0x80 : static_cast<uint8_t>(kind);
+    put8(pg, 4 + 4 * i, ph >> 16), put8(pg, 5 + 4 * i, type), put16(pg, 6 + 4 * i, ph);
+  }
+}
+
+// A stale copy of a data page: other bytes in its records and phantom ones in its empty slots.
+std::string stalepage(const Writer& w, std::string pg) {
+  for (uint32_t i = 0; i < w.spp; i++) {
+    uint32_t off = 6 + i * w.physlen;
+    if (pg[off] == 0 && pg[off + 1] == 0) put16(pg, off, 1);
+    for (uint32_t b = 0; b < w.s.reclen; b++) pg[off + 2 + b] = static_cast<char>(pg[off + 2 + b] ^ 0x55);
+  }
+  return pg;
+}
+
+// 6.x: two FCRs, PAT pairs, and every logical page through them.
+Output buildv6(Writer& w) {
+  std::vector<char> kinds = v6kinds(w);
+  std::vector<uint32_t> phys(kinds.size(), 0xFFFFFF);
+  uint32_t p = 4, acsL = 0;
+  for (size_t L = 1; L <= kinds.size(); L++) {
+    char k = kinds[L - 1];
+    if (k == '0') continue;
+    while (ispatpage(w, p)) p++;
+    phys[L - 1] = p++;
+    if (k == 'D') w.datano.push_back(static_cast<uint32_t>(L)), w.dataphys.push_back(phys[L - 1]);
+    if (k == 'V') w.varno.push_back(static_cast<uint32_t>(L)), w.varphys.push_back(phys[L - 1]);
+    if (k == 'A') acsL = static_cast<uint32_t>(L);
+  }
+  uint32_t stale = 0;
+  if (w.s.shadow) {
+    while (ispatpage(w, p)) p++;
+    stale = p++;
+  }
+  const uint32_t e = w.s.ps / 4 - 2, q = w.s.ps / 4;
+  uint32_t groups = (static_cast<uint32_t>(kinds.size()) + e - 1) / e;
+  uint32_t total = std::max(p, 2 + (groups - 1) * q + 2);
+  recordpositions(w);
+  uint32_t freehead = none;
+  std::vector<std::string> dps = datapages(w, freehead);
+  std::vector<std::string> pages(total, std::string(w.s.ps, '\0'));
+  uint32_t pagecount = static_cast<uint32_t>(kinds.size()) + static_cast<uint32_t>(w.s.extracount);
+  uint32_t cur = w.s.second ? 1 : 0;
+  uint32_t acsref = w.s.version == 0x0610 ? acsL : 0;
+  v6fcr(w, pages[cur], 7, pagecount, livecount(w), acsref);
+  v6fcr(w, pages[1 - cur], 6, pagecount, livecount(w) + (w.s.shadow ? 1 : 0), acsref);
+  for (uint32_t k = 0; k < groups; k++) {
+    std::vector<uint32_t> old = phys;
+    if (w.s.shadow && k == 0) old[w.datano[0] - 1] = stale;
+    v6pat(w, pages[2 + k * q + cur], 9, k, kinds, phys);
+    v6pat(w, pages[2 + k * q + 1 - cur], 8, k, kinds, old);
+  }
+  for (size_t L = 1; L <= kinds.size(); L++) {
+    char k = kinds[L - 1];
+    std::string& pg = pages.at(phys[L - 1] == 0xFFFFFF ? 0 : phys[L - 1]);
+    if (k == 'A') putheader(w, pg, static_cast<uint32_t>(L), 'A', 1), putacs(w, pg);
+    if (k == 'I') putheader(w, pg, static_cast<uint32_t>(L), 0x80, 1), put16(pg, 10, 0xBEEF);
+  }
+  for (size_t d = 0; d < w.ndata; d++) pages[w.dataphys[d]] = dps[d];
+  for (size_t v = 0; v < w.vpages.size(); v++) pages[w.varphys[v]] = varpage(w, v);
+  if (w.s.shadow) pages[stale] = stalepage(w, dps[0]);
+  for (auto& pg : pages) w.out.bytes += pg;
+  w.out.fcrat = cur * w.s.ps;
+  w.out.datapages = w.dataphys, w.out.varpages = w.varphys;
+  return w.out;
+}
+
+}  // namespace
+
+void putswapped(std::string& b, size_t at, uint32_t v) { put16(b, at, v >> 16), put16(b, at + 2, v); }
+
+std::array<uint8_t, 256> uppertable() {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; i++) t[static_cast<size_t>(i)] = static_cast<uint8_t>(i >= 'a' && i <= 'z' ? i - 32 : i);
+  return t;
+}
+
+Output build(const Spec& s) {
+  Writer w(s);
+  layout(w);
+  if (w.spp == 0) throw std::runtime_error("slot does not fit a page");
+  placetails(w);
+  positions(w);
+  return s.form == 6 ? buildv6(w) : buildpre6(w);
+}
+
+}  // namespace legacygen

@@ -1,0 +1,146 @@
+// Files of both forms written by the generator come back record for record,
+// byte for byte, with their positions and duplicate-chain order.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "recmgr/legacy/legacy.h"
+#include "tests/legacy/fixtures.h"
+
+namespace {
+
+using legacygen::Spec;
+using legacytest::samplespec;
+
+struct Case {
+  const char* name;
+  std::function<Spec()> make;
+};
+
+// A 6.x spec with many small variable records: more than one page-table group of data.
+Spec manypages() {
+  Spec s = samplespec(6, 512, true, 900);
+  s.fragmax = 30;
+  return s;
+}
+
+const Case cases[] = {
+    {"pre-6 fixed, 512", [] { return samplespec(5, 512, false, 40); }},
+    {"pre-6 fixed, level 3, 4096", [] { Spec s = samplespec(5, 4096, false, 300); s.level = 3; return s; }},
+    {"pre-6 variable, level 5, 1024", [] { Spec s = samplespec(5, 1024, true, 60); s.level = 5; return s; }},
+    {"pre-6 variable, one-byte fragments", [] { Spec s = samplespec(5, 512, true, 12); s.fragmax = 7; return s; }},
+    {"pre-6 no keys", [] { Spec s = samplespec(5, 512, false, 10); s.keys.clear(); return s; }},
+    {"pre-6 no deletions, in order", [] { Spec s = samplespec(5, 512, true, 30); s.deleted.clear(); s.slotorder.clear(); return s; }},
+    {"pre-6 all deleted", [] { Spec s = samplespec(5, 512, false, 3); s.deleted = {0, 1, 2}; return s; }},
+    {"6.0 fixed, 512", [] { return samplespec(6, 512, false, 40); }},
+    {"6.0 fixed, second copies current", [] { Spec s = samplespec(6, 1024, false, 50); s.second = true; return s; }},
+    {"6.0 shadow pages, first copies current", [] { Spec s = samplespec(6, 512, true, 50); s.shadow = true; return s; }},
+    {"6.0 shadow pages, second copies current", [] { Spec s = samplespec(6, 512, true, 50); s.shadow = true; s.second = true; return s; }},
+    {"6.1 variable, 4096", [] { Spec s = samplespec(6, 4096, true, 200); s.version = 0x0610; return s; }},
+    {"6.0 spare pages before the data (second group)", [] { Spec s = samplespec(6, 512, true, 30); s.spare = 140; return s; }},
+    {"6.0 many pages over two groups", manypages},
+    {"6.0 bound page count exact", [] { Spec s = samplespec(6, 2048, true, 40); s.extracount = 0; return s; }},
+    {"6.0 reserved duplicate pointers", [] { Spec s = samplespec(6, 1024, false, 40); s.reserved = 2; s.extraflags = 0x0100; return s; }},
+    {"6.1 repeating duplicates keep no chain", [] {
+       Spec s = samplespec(6, 1024, false, 40);
+       s.version = 0x0610;
+       for (auto& g : s.keys[1].segs) g.flags |= 0x0080;
+       return s;
+     }},
+};
+
+TEST(LegacyRoundTrip, RecordsPositionsAndChains) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spec s = c.make();
+    legacygen::Output o = legacygen::build(s);
+    legacy::File f;
+    std::string why;
+    ASSERT_EQ(legacytest::readbytes(o.bytes, f, why), legacy::stok) << why;
+    EXPECT_EQ(f.form, s.form == 6 ? legacy::fmtv6 : legacy::fmtpre6);
+    EXPECT_EQ(f.reclen, s.reclen);
+    EXPECT_EQ(f.pagesize, s.ps);
+    EXPECT_EQ(f.physlen, o.physlen);
+    legacytest::expectsame(s, o, f);
+  }
+}
+
+TEST(LegacyRoundTrip, ManyPagesReallySpanTwoPageTableGroups) {
+  Spec s = manypages();
+  legacygen::Output o = legacygen::build(s);
+  // 512-byte pages: the first group maps logical pages 1..126.
+  ASSERT_GT(o.datapages.size() + o.varpages.size(), 126u);
+  legacy::File f;
+  std::string why;
+  ASSERT_EQ(legacy::readimage(reinterpret_cast<const uint8_t*>(o.bytes.data()), o.bytes.size(), f, why), 0) << why;
+  EXPECT_GT(f.records.back().pos / 512, 126u);
+}
+
+TEST(LegacyRoundTrip, TruncatedBlanksComeBack) {
+  for (int form : {5, 6}) {
+    SCOPED_TRACE(form);
+    Spec s = samplespec(form, 1024, true, 20);
+    s.truncate = true;
+    for (size_t i = 0; i < s.records.size(); i += 2) s.records[i] += std::string(i + 3, ' ');
+    s.records[3] = s.records[3].substr(0, 16) + std::string(9, ' ');  // a tail of blanks only
+    legacygen::Output o = legacygen::build(s);
+    legacy::File f;
+    std::string why;
+    ASSERT_EQ(legacytest::readbytes(o.bytes, f, why), 0) << why;
+    EXPECT_EQ(f.fileflags & 0x0003, 0x0003);
+    legacytest::expectsame(s, o, f);
+  }
+}
+
+TEST(LegacyRoundTrip, StaleShadowAndStaleHeaderAreNotRead) {
+  // The stale FCR counts one more record and the stale PAT copy maps the first
+  // data page to a copy with changed bytes and phantom slots: reading either
+  // would break the round trip.
+  for (bool second : {false, true}) {
+    Spec s = samplespec(6, 512, false, 20);
+    s.shadow = true;
+    s.second = second;
+    legacygen::Output o = legacygen::build(s);
+    legacy::File f;
+    std::string why;
+    ASSERT_EQ(legacytest::readbytes(o.bytes, f, why), 0) << why;
+    legacytest::expectsame(s, o, f);
+    // Swapping the usage counts makes the stale copies current: the reader then
+    // follows them and the count no longer matches.
+    std::string b = o.bytes;
+    uint32_t cur = second ? 1 : 0;
+    std::swap(b[cur * 512 + 4], b[(1 - cur) * 512 + 4]);
+    std::swap(b[(2 + cur) * 512 + 4], b[(3 - cur) * 512 + 4]);
+    EXPECT_EQ(legacytest::readbytes(b, f, why), legacy::stdamaged);
+  }
+}
+
+TEST(LegacyRoundTrip, KeyOrderFollowsInsertionNotPosition) {
+  Spec s = samplespec(5, 512, false, 12);
+  s.deleted.clear();
+  legacygen::Output o = legacygen::build(s);
+  legacy::File f;
+  std::string why;
+  ASSERT_EQ(legacytest::readbytes(o.bytes, f, why), 0) << why;
+  // Slots are reversed, so physical order is record 11 first; for key 1 the
+  // order of records must start with the oldest member of each chain.
+  std::vector<uint32_t> order = legacy::keyorder(f, 1);
+  ASSERT_EQ(order.size(), 12u);
+  std::vector<uint32_t> ids;
+  for (uint32_t i : order) {
+    const uint8_t* r = legacy::recdata(f, i);
+    ids.push_back(r[0] | r[1] << 8);
+  }
+  // Heads (rank 0) first: the records first inserted per group+score value
+  // (ids 1000..1005), in position order (newest slot first).
+  std::vector<uint32_t> heads(ids.begin(), ids.begin() + 6);
+  EXPECT_EQ(heads, (std::vector<uint32_t>{1005, 1004, 1003, 1002, 1001, 1000}));
+  std::vector<uint32_t> rest(ids.begin() + 6, ids.end());
+  EXPECT_EQ(rest, (std::vector<uint32_t>{1011, 1010, 1009, 1008, 1007, 1006}));
+  // Key 0 is unique: plain position order.
+  std::vector<uint32_t> k0 = legacy::keyorder(f, 0);
+  for (size_t i = 0; i < k0.size(); i++) EXPECT_EQ(k0[i], i);
+}
+
+}  // namespace
