@@ -43,6 +43,3 @@ void batchquest(char* name, char* option);
 
 // The usage screen; does not return (exit status 0).
 [[noreturn]] void usage();
-
-// The whole program: start-up, then usage, one batch run, or interactive use.
-int rodazirmain(int argc, char** argv);

@@ -1,51 +1,11 @@
-// The usage screen, and the start-up that leads to it, a batch run or
-// interactive use.
-#include <cstdio>
+// The usage screen.
 #include <cstdlib>
-#include <cstring>
 
-#include "app/appstate.h"
 #include "app/batch.h"
 #include "app/images.h"
-#include "app/interactive.h"
-#include "app/reportout.h"
 #include "screen/console.h"
 #include "screen/video.h"
 #include "screen/window.h"
-#include "support/options.h"
-#include "support/text.h"
-
-namespace {
-
-// Start-up steps before the first argument is read: report stream, screen,
-// start screen, display mode, images, hidden cursor.
-void startup() {
-  rout.stream = stdout;
-  scrinit();
-  scrsave(startscreen, 0, screensize);
-  scrconfig();
-  monoimage(image1);
-  monoimage(image2);
-  monoimage(image3);
-  monoimage(usageimage);
-  cursorset(0);
-}
-
-// One batch run of the switch kind ('u', 'p' or 'q').
-int batchrun(char kind, int argc, char** argv) {
-  openall();
-  BatchArgs args;
-  std::memset(&args, 0, sizeof args);
-  gatherargs(&args, argc, argv, 2, kind == 'u');
-  if (kind == 'u') batchuser(args.uid, args.name, args.option);
-  else if (kind == 'p') batchpoll(args.name, args.option);
-  else batchquest(args.name, args.option);
-  endscreen(0);
-  closeall();
-  return 0;
-}
-
-}  // namespace
 
 // The usage image on a cleared screen; the text stays after the program ends.
 void usage() {
@@ -55,16 +15,4 @@ void usage() {
   cursorset(1);
   closeall();
   exit(0);
-}
-
-// Start-up, then the first argument decides: none interactive use, "/u", "/p"
-// or "/q" one batch report, anything else the usage screen.
-int rodazirmain(int argc, char** argv) {
-  startup();
-  if (argc < 2) return interactive();
-  const char* first = argv[1];
-  if (samestr(first, "/u")) return batchrun('u', argc, argv);
-  if (samestr(first, "/p")) return batchrun('p', argc, argv);
-  if (samestr(first, "/q")) return batchrun('q', argc, argv);
-  usage();
 }
