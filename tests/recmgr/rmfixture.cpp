@@ -56,14 +56,17 @@ std::string le(int64_t v, int n) {
   return s;
 }
 
+// Closes the file when the test left it open.
 RmFile::~RmFile() {
   if (isopen) close();
 }
 
+// One call on this file's position block.
 int RmFile::raw(int code, void* data, uint16_t* len, void* keybuf, int keylen, int keynum) {
   return recmgr::call(code, pos, data, len, keybuf, keylen, keynum);
 }
 
+// Create, then Open.
 int RmFile::make(const std::string& path, const std::string& createbuf, int mode) {
   std::string buf = createbuf;
   std::string name = path;
@@ -72,6 +75,7 @@ int RmFile::make(const std::string& path, const std::string& createbuf, int mode
   return st ? st : open(path, mode);
 }
 
+// Open, then Stat for the record length.
 int RmFile::open(const std::string& path, int mode) {
   std::string name = path;
   int st = raw(recmgr::opopen, nullptr, nullptr, name.data(), static_cast<int>(name.size() + 1), mode);
@@ -84,11 +88,13 @@ int RmFile::open(const std::string& path, int mode) {
   return st;
 }
 
+// Close.
 int RmFile::close() {
   isopen = false;
   return raw(recmgr::opclose, nullptr, nullptr, nullptr, 0, 0);
 }
 
+// Insert a record padded to the record length.
 int RmFile::insert(const std::string& r, int k) {
   std::string data = r;
   if (static_cast<int>(data.size()) < reclen) data.resize(static_cast<size_t>(reclen), '\0');
@@ -99,6 +105,7 @@ int RmFile::insert(const std::string& r, int k) {
   return st;
 }
 
+// Any Get with a key value; the record and key come back in rec and key.
 int RmFile::get(int code, int k, const std::string& keyvalue) {
   key.assign(255, '\0');
   std::copy(keyvalue.begin(), keyvalue.end(), key.begin());
@@ -107,12 +114,14 @@ int RmFile::get(int code, int k, const std::string& keyvalue) {
   return raw(code, rec.data(), &datalen, key.data(), 255, k);
 }
 
+// Any Step; the record comes back in rec.
 int RmFile::step(int code) {
   rec.assign(static_cast<size_t>(bufsize), '\x5A');
   datalen = static_cast<uint16_t>(bufsize);
   return raw(code, rec.data(), &datalen, nullptr, 0, 0);
 }
 
+// Update with a record padded to the record length.
 int RmFile::update(const std::string& r, int k) {
   std::string data = r;
   if (static_cast<int>(data.size()) < reclen) data.resize(static_cast<size_t>(reclen), '\0');
@@ -121,8 +130,10 @@ int RmFile::update(const std::string& r, int k) {
   return raw(recmgr::opupdate, data.data(), &datalen, key.data(), 255, k);
 }
 
+// Delete the current record.
 int RmFile::remove(int k) { return raw(recmgr::opdelete, nullptr, nullptr, nullptr, 0, k); }
 
+// Get Position: the 4 bytes as they come.
 int RmFile::position(uint32_t* out) {
   uint8_t b[4] = {};
   uint16_t len = 4;
@@ -131,6 +142,7 @@ int RmFile::position(uint32_t* out) {
   return st;
 }
 
+// Get Direct at a position from position().
 int RmFile::direct(uint32_t p, int k) {
   rec.assign(static_cast<size_t>(std::max(bufsize, 4)), '\x5A');
   std::memcpy(rec.data(), &p, 4);
@@ -139,6 +151,7 @@ int RmFile::direct(uint32_t p, int k) {
   return raw(recmgr::opgetdirect, rec.data(), &datalen, key.data(), 255, k);
 }
 
+// Stat into a buffer of cap bytes.
 int RmFile::stat(std::string& out, int cap, int keynum) {
   out.assign(static_cast<size_t>(cap), '\0');
   std::string scratch(64, '\0');
