@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 
 #include "tests/app/interactive_session.h"
@@ -46,22 +47,47 @@ class InteractiveOutput : public Session {
     expectat(51, 16, "1");
   }
 
-  // Answers the two paging prompts of the APPLE POLL report.
+  // Answers the two paging prompts of the APPLE POLL report on the screen or
+  // to a file (17 lines per page: one prompt after each question).
   void pagethrough() {
+    const std::string prompt = "<< Hit Any Key to Continue or ESC to abort >>";
     expectat(2, 1, "Poll Summary Report for Poll \"APPLE POLL\"");
-    expectat(18, 23, "<< Hit Any Key to Continue or ESC to abort >>");
+    expectat(18, 23, prompt);
     ASSERT_TRUE(tmux.waitfor("Question #1 (4 responses):")) << tmux.capture();
     key("Space");
     ASSERT_TRUE(tmux.waitfor("Question #3 (2 responses):")) << tmux.capture();
-    expectat(18, 23, "<< Hit Any Key to Continue or ESC to abort >>");
+    expectat(18, 23, prompt);
     key("Space");
     expectmenu();
   }
 
+  // Answers every paging prompt until the menu is back (the printer has no
+  // lines per page, so its prompts come after single choice lines); 1 when
+  // more than one prompt came for a question.
+  int pageall() {
+    const std::string prompt = "<< Hit Any Key to Continue or ESC to abort >>";
+    expectat(2, 1, "Poll Summary Report for Poll \"APPLE POLL\"");
+    int extra = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::string screen = tmux.capture();
+      if (screen.find("Report Generator") != std::string::npos) break;
+      if (interactive_fixture::at(screen, 18, 23, prompt.size()) == prompt) {
+        if (screen.find("B ... Green") == std::string::npos &&
+            screen.find("Question #1") != std::string::npos)
+          extra = 1;  // a prompt before question 1 was complete
+        key("Space");
+        tmux.waitgone(prompt, 300);
+      }
+    }
+    expectmenu();
+    return extra;
+  }
+
   // The list is back and neither the device nor the file name window shows.
   void expectlist() {
+    ASSERT_TRUE(tmux.waitgone("What is the file name")) << tmux.capture();
     ASSERT_TRUE(tmux.waitgone("Where would you like")) << tmux.capture();
-    EXPECT_EQ(tmux.capture().find("What is the file name"), std::string::npos);
     expectat(20, 6, " Select a Poll ");
     expectat(25, 10, " APPLE POLL");
   }
@@ -152,7 +178,7 @@ TEST_F(InteractiveOutput, PrinterReceivesReport) {
   todevice();
   type("2");
   key("Enter");
-  pagethrough();
+  EXPECT_EQ(pageall(), 1);
   key("Escape");
   expectend();
   EXPECT_EQ(testcommon::readfile(printed), applereport());

@@ -79,8 +79,11 @@ class Session : public ::testing::Test {
   // (which may appear or be replaced).
   void expectend(const std::set<std::string>& written = {}) {
     EXPECT_EQ(tmux.waitexit(), 0);
-    EXPECT_TRUE(tmux.waitfor(startmarker)) << tmux.capture();
-    EXPECT_EQ(tmux.capture().find("Report Generator"), std::string::npos);
+    // The program leaves the cursor on the bottom row, so tmux's own "Pane is
+    // dead" line may scroll the first row into the history: look there too.
+    std::string shown = tmux.tmux({"capture-pane", "-p", "-S", "-", "-t", "main"});
+    EXPECT_NE(shown.find(startmarker), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Report Generator"), std::string::npos) << shown;
     std::map<std::string, std::string> after = snapshot(dir.path());
     for (const auto& [name, bytes] : before) {
       ASSERT_TRUE(after.count(name)) << name << " disappeared";
