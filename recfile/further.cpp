@@ -33,7 +33,7 @@ void rfget(void* data, const void* key, int16_t keyno, int16_t op, int16_t lock)
 }
 
 // A step operation: 1 record read, 0 at the end or locked.
-int16_t rfstep(void* data, int16_t op, int16_t lock) {
+int rfstep(void* data, int16_t op, int16_t lock) {
   rfcall(static_cast<int16_t>(op + lock), orrecbuf(data), nullptr, 0, rfcur->reclen);
   if (rfstatus == endoffile || rfstatus == reclocked || rfstatus == filelocked) return 0;
   if (rfstatus == cut) return rftrunc(data), 1;
@@ -48,7 +48,7 @@ void rfupdate(void* data, uint16_t len) {
 }
 
 // Updates the current record; 0 when a unique key would be duplicated.
-int16_t rfupdateok(void* data) {
+int rfupdateok(void* data) {
   rfcall(opupdate, orrecbuf(data), rfcur->keybuf, rfcur->keyno, rfcur->reclen);
   if (rfstatus == duplicate) return 0;
   must("UPDATE");
@@ -62,7 +62,7 @@ void rfinsert(void* data, uint16_t len) {
 }
 
 // Inserts a record; 0 when a unique key would be duplicated.
-int16_t rfinsertok(void* data) {
+int rfinsertok(void* data) {
   rfcall(opinsert, orrecbuf(data), rfcur->keybuf, 0, rfcur->reclen);
   if (rfstatus == duplicate) return 0;
   must("INSERT");

@@ -42,16 +42,16 @@ void rfclose(RecFile* f);
 uint16_t rfkeys();
 
 // Key-only positioning (codes 55..63): 1 positioned, 0 not found / no file.
-int16_t rfquery(const void* key, int16_t keyno, int16_t op);
+int rfquery(const void* key, int16_t keyno, int16_t op);
 // Key-only step code (e.g. 56): reads the next record into recbuf; 1 or 0.
-int16_t rfquerynp(int16_t op);
+int rfquerynp(int16_t op);
 // Get operation code + lock bias into data: 1 read, 0 not found (4, 9, 84, 85)
 // or no current file. A record longer than reclen is cut (rftrunc).
-int16_t rfobtain(void* data, const void* key, int16_t keyno, int16_t op, int16_t lock);
+int rfobtain(void* data, const void* key, int16_t keyno, int16_t op, int16_t lock);
 // Steps with op (e.g. Get Next) and answers 1 only when the new key equals the
 // key before the step (exact: byte for byte; else ignoring A-Z/a-z case).
 // data must not be null: recbuf holds the key before the step.
-int16_t rfobtainnp(void* data, int16_t exact, int16_t op, int16_t lock);
+int rfobtainnp(void* data, int16_t exact, int16_t op, int16_t lock);
 // The 32-bit position of the current record (Get Position).
 int32_t rfabsolute();
 // Reads the record at position into data (Get Direct), current for keyno.
@@ -66,15 +66,15 @@ void rftrunc(void* data);
 // Get that must succeed; status 22 cuts the record. ["GET"]
 void rfget(void* data, const void* key, int16_t keyno, int16_t op, int16_t lock);
 // Step operation (24, 33, 34, 35) + lock bias: 1 read, 0 for 9, 84, 85. ["STEP"]
-int16_t rfstep(void* data, int16_t op, int16_t lock);
+int rfstep(void* data, int16_t op, int16_t lock);
 // Update with keybuf and keyno, len bytes of data. ["UPDATE"]
 void rfupdate(void* data, uint16_t len);
 // Update of reclen bytes: 1 done, 0 duplicate key (status 5). ["UPDATE"]
-int16_t rfupdateok(void* data);
+int rfupdateok(void* data);
 // Insert of len bytes, key number 0. ["INSERT"]
 void rfinsert(void* data, uint16_t len);
 // Insert of reclen bytes: 1 done, 0 duplicate key (status 5). ["INSERT"]
-int16_t rfinsertok(void* data);
+int rfinsertok(void* data);
 // Deletes the current record (keyno). ["DELETE"]
 void rfdelete();
 // Begin (19 + bias), end (20) and abort (21) transaction.

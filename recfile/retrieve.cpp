@@ -20,7 +20,7 @@ constexpr int16_t reclocked = 84, filelocked = 85;
 int fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
 // Compares two keys as zero-terminated texts of at most len bytes: 1 when equal.
-int16_t samekey(const char* a, const char* b, uint16_t len, int16_t exact) {
+int samekey(const char* a, const char* b, uint16_t len, int16_t exact) {
   for (uint16_t i = 0; i < len; ++i) {
     int x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
     if (!exact) x = fold(static_cast<unsigned char>(x)), y = fold(static_cast<unsigned char>(y));
@@ -36,8 +36,8 @@ int16_t samekey(const char* a, const char* b, uint16_t len, int16_t exact) {
 int16_t rfkeyprep(const void* key, int16_t keyno) {
   if (keyno < 0) keyno = rfcur->keyno;
   else rfcur->keyno = keyno;
-  uint16_t len = rfkeylen(keyno);
-  std::memcpy(rfcur->keybuf, key, ptrlen(key, len));
+  uint16_t len = ptrlen(key, rfkeylen(keyno));
+  if (len) std::memcpy(rfcur->keybuf, key, len);
   return keyno;
 }
 
@@ -47,7 +47,7 @@ uint16_t rfkeylen(int16_t keyno) {
 }
 
 // Key-only positioning on the current file.
-int16_t rfquery(const void* key, int16_t keyno, int16_t op) {
+int rfquery(const void* key, int16_t keyno, int16_t op) {
   if (!rfcur) return 0;
   keyno = rfkeyprep(key, keyno);
   rfcall(op, nullptr, rfcur->keybuf, keyno, rfcur->reclen);
@@ -57,7 +57,7 @@ int16_t rfquery(const void* key, int16_t keyno, int16_t op) {
 }
 
 // Steps from a key-only position, reading the record into recbuf.
-int16_t rfquerynp(int16_t op) {
+int rfquerynp(int16_t op) {
   if (!rfcur) return 0;
   rfcall(static_cast<int16_t>(op - keyonly), rfcur->recbuf, rfcur->keybuf, rfcur->keyno, rfcur->reclen);
   if (rfstatus == 0) return 1;
@@ -67,7 +67,7 @@ int16_t rfquerynp(int16_t op) {
 }
 
 // Reads a record by key.
-int16_t rfobtain(void* data, const void* key, int16_t keyno, int16_t op, int16_t lock) {
+int rfobtain(void* data, const void* key, int16_t keyno, int16_t op, int16_t lock) {
   if (!rfcur) return 0;
   void* buf = data ? data : rfcur->recbuf;
   keyno = rfkeyprep(key, keyno);
@@ -81,7 +81,7 @@ int16_t rfobtain(void* data, const void* key, int16_t keyno, int16_t op, int16_t
 }
 
 // Steps to the next record and answers whether its key equals the last one.
-int16_t rfobtainnp(void* data, int16_t exact, int16_t op, int16_t lock) {
+int rfobtainnp(void* data, int16_t exact, int16_t op, int16_t lock) {
   if (!rfcur) return 0;
   uint16_t len = rfkeylen(rfcur->keyno);
   if (len > rfcur->reclen) len = rfcur->reclen;  // the key before must fit recbuf
