@@ -21,7 +21,6 @@ namespace {
 // Does nothing; the default of loghook.
 void nohook(const char*) {}
 
-constexpr const char* logname = "RODODI.OUT";
 constexpr const char* unexpected = "\n\nUnexpected exit, no recovery method supplied...\n";
 constexpr uint8_t boxattr = 0x4F, frameattr = 0x4E, blinkbit = 0x80;
 
@@ -79,9 +78,11 @@ void secondlog() {
     std::fclose(log);
   }
   savecursor();
+  // The console's attribute is still the one fatalbox set (nothing between
+  // has changed it): blink it for the notice, then take the blink off again.
   setattr(boxattr | blinkbit);
   scrprintf("                One moment please...");
-  loghook(logname);
+  loghook(logfilename);
   setattr(boxattr);
   scrprintf("\r%36s\r", "");
   savecursor();

@@ -3,9 +3,9 @@
 
 #include "platform/dosfile.h"
 
-// Opens "RODODI.OUT" in the current directory for appending in text mode
-// (the DOS stream writes each line feed as CR LF).
-FILE* logopen() { return dosfopen("RODODI.OUT", "at"); }
+// Opens the error log for appending in text mode (the DOS stream writes each
+// line feed as CR LF).
+FILE* logopen() { return dosfopen(logfilename, "at"); }
 
 // Writes text to the log as it stands.
 void logwrite(FILE* log, const char* text) { std::fputs(text, log); }

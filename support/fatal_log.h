@@ -3,6 +3,9 @@
 // for appending.
 #include <cstdio>
 
+// The error log's name, in the current directory.
+constexpr const char* logfilename = "RODODI.OUT";
+
 // Opens the error log for appending; null when it cannot be opened.
 FILE* logopen();
 

@@ -19,6 +19,7 @@ class CwdGuard {
   }
   CwdGuard(const CwdGuard&) = delete;
   CwdGuard& operator=(const CwdGuard&) = delete;
+  // 1 when the directory was entered.
   bool ok() const { return ok_; }
 
  private:

@@ -58,6 +58,17 @@ void dumpbox() {
   std::fflush(stdout);
 }
 
+// Tells that the hook ran, with the name it got and the log's size by then.
+void printhook(const char* name) {
+  long size = -1;
+  if (FILE* f = std::fopen(name, "rb")) {
+    std::fseek(f, 0, SEEK_END);
+    size = std::ftell(f);
+    std::fclose(f);
+  }
+  std::printf("hook %s %ld\n", name, size);
+}
+
 // Raises a second fatal error while the first one is being shown.
 void nestedhook(const char*) { fatalf("SECOND %s", "ERROR"); }
 
@@ -106,5 +117,6 @@ int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   if (argc > 2 && std::strcmp(argv[2], "mono") == 0) scrcolor = 0;
   if (!isatty(1)) std::atexit(dumpbox);
+  loghook = printhook;
   return run(mode, argc, argv);
 }

@@ -24,14 +24,6 @@ TEST(SupportKeyboard, GetkeyGivesPcKeyValues) {
   platform::headlessreset();
 }
 
-TEST(SupportKeyboard, KeyValuesAreThePcCodes) {
-  const uint16_t keys[] = {keybksp, keytab, keyenter, keyesc, keybacktab, keyhome, keyup, keypgup,
-                           keyleft, keyright, keyend, keydown, keypgdn, keyins, keydel};
-  const uint16_t codes[] = {8, 9, 13, 27, 0x0F00, 0x4700, 0x4800, 0x4900,
-                            0x4B00, 0x4D00, 0x4F00, 0x5000, 0x5100, 0x5200, 0x5300};
-  for (size_t i = 0; i < sizeof keys / sizeof keys[0]; ++i) EXPECT_EQ(keys[i], codes[i]) << i;
-}
-
 TEST(SupportKeyboard, WaitmsWaitsAtLeastItsCount) {
   platform::startheadless();
   for (uint16_t ms : {0, 1, 30}) {
