@@ -229,4 +229,13 @@ TEST_F(Screen, OriginFlagAndFilterOriginChanges) {
   EXPECT_EQ(text(8, 12, 13), "ab");
 }
 
+TEST_F(Screen, EscapeGivesBackAtMostEightyCharacters) {
+  std::string longtext(100, 'L');
+  char buf[101];
+  strcpy(buf, longtext.c_str());
+  keys({keyesc});
+  EXPECT_EQ(fieldedit(0, 20, 10, buf, anykey, 0), 0);
+  EXPECT_EQ(std::string(buf), std::string(80, 'L'));
+}
+
 }  // namespace
