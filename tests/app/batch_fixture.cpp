@@ -85,9 +85,9 @@ std::string maskstamp(const std::string& report) {
   return "@@STAMP@@\r\n" + report.substr(size_t(m.length(0)));
 }
 
-// Builds the fixture and remembers the record files' bytes.
-DataDir::DataDir() {
-  pqdata::build(dir_.path(), fixture());
+// Builds the data set and remembers the record files' bytes.
+DataDir::DataDir(const pqdata::DataSet& data) {
+  pqdata::build(dir_.path(), data);
   records_ = snapshot(dir_.path());
 }
 

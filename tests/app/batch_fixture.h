@@ -30,7 +30,7 @@ std::string maskstamp(const std::string& report);
 // A data directory with the fixture, and rodazir run in it.
 class DataDir {
  public:
-  DataDir();
+  explicit DataDir(const pqdata::DataSet& data = fixture());
   const std::string& path() const { return dir_.path(); }
   std::string file(const std::string& name) const { return dir_.file(name); }
   // rodazir with args in the data directory, no terminal; env as runprocess.

@@ -1,0 +1,79 @@
+// Batch reports at the limits of the record layouts: 100 question numbers,
+// the longest question and answer texts, texts that fill their fields.
+#include <gtest/gtest.h>
+
+#include "tests/app/batch_fixture.h"
+
+namespace {
+
+using batchtest::DataDir;
+using testcommon::readfile;
+
+// A questionnaire with questions 0 to 100 and one user's answers to 0 and 100.
+pqdata::DataSet longform() {
+  pqdata::DataSet d;
+  d.definitions = {{"LONG FORM", 2, false}};
+  for (int16_t n = 0; n <= 100; n++)
+    d.questions.push_back({"LONG FORM", n, 1, {}, "Q" + std::to_string(n)});
+  d.answers = {{"LONG FORM", "Ann", 0, "first"}, {"LONG FORM", "Ann", 100, "beyond"}};
+  d.completions = {{"Ann", "LONG FORM"}};
+  return d;
+}
+
+TEST(BatchLimits, QuestionNumbersStopAtNinetyNine) {
+  DataDir d(longform());
+  ASSERT_EQ(d.run({"/q", "long", "form", "/f", "q.txt"}).status, 0);
+  std::string q = readfile(d.file("q.txt"));
+  EXPECT_NE(q.find("\r\nQuestion #100:\r\nQ99\r\n"), std::string::npos);
+  EXPECT_EQ(q.find("Q100"), std::string::npos);
+  EXPECT_NE(q.find("Question #1: first\r\n"), std::string::npos);
+  EXPECT_EQ(q.find("beyond"), std::string::npos);
+  EXPECT_EQ(q.find("#101"), std::string::npos);
+
+  ASSERT_EQ(d.run({"/u", "ann", "/long", "form", "/f", "u.txt"}).status, 0);
+  std::string u = readfile(d.file("u.txt"));
+  EXPECT_NE(u.find("Answer for Question #1: first\r\n"), std::string::npos);
+  EXPECT_EQ(u.find("beyond"), std::string::npos);
+  EXPECT_TRUE(d.recordsunchanged());
+}
+
+// Texts that fill their fields: a 1999-character question, a 999-character
+// answer, 25-character names, 29-character User-IDs, 64-character choices.
+pqdata::DataSet fullfields() {
+  pqdata::DataSet d;
+  std::string name(25, 'N'), uid = "Abcdefghij Klmnopqrs Tuvwxyza";
+  std::string question(1999, 'q'), answer(999, 'a'), choice(64, 'c');
+  question[1000] = '\r';
+  d.definitions = {{name, 1, false}};
+  d.questions = {{name, 0, 4, {choice, "B"}, question}, {name, 1, 1, {}, "plain"}};
+  d.answers = {{name, uid, 0, answer}, {name, uid, 1, answer}};
+  d.completions = {{uid, name}};
+  d.tallies = {{name, {{0, {1, 2}}}}};
+  return d;
+}
+
+TEST(BatchLimits, FullFieldsAreWrittenWhole) {
+  DataDir d(fullfields());
+  std::string name(25, 'N');
+  ASSERT_EQ(d.run({"/p", name, "/f", "p.txt"}).status, 0);
+  std::string p = readfile(d.file("p.txt"));
+  std::string qtext = std::string(1000, 'q') + "\r\n" + std::string(998, 'q');
+  EXPECT_NE(p.find("Report for Poll '" + name + "':"), std::string::npos);
+  EXPECT_NE(p.find("\r\nQuestion #1 (3 responses):\r\n" + qtext + "\r\n"), std::string::npos);
+  // The choice text is cut to 35 characters.
+  EXPECT_NE(p.find("A ... " + std::string(35, 'c') + " ( 33.3%) "), std::string::npos);
+
+  ASSERT_EQ(d.run({"/q", name, "/f", "q.txt"}).status, 0);
+  std::string q = readfile(d.file("q.txt"));
+  EXPECT_NE(q.find("Question #1: " + std::string(999, 'a') + "\r\n"), std::string::npos);
+  EXPECT_NE(q.find("Question #2: " + std::string(999, 'a') + "\r\n"), std::string::npos);
+
+  ASSERT_EQ(d.run({"/u", "Abcdefghij", "Klmnopqrs", "Tuvwxyza", "/" + name, "/f", "u.txt"}).status, 0);
+  std::string u = readfile(d.file("u.txt"));
+  EXPECT_NE(u.find("User Report for \"Abcdefghij Klmnopqrs Tuvwxyza\", Poll " + name + ":"),
+            std::string::npos);
+  EXPECT_NE(u.find("Answer for Question #2: " + std::string(999, 'a') + "\r\n"), std::string::npos);
+  EXPECT_TRUE(d.recordsunchanged());
+}
+
+}  // namespace
