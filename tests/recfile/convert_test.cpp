@@ -33,6 +33,7 @@ const CvtDef wordlong[] = {{2, 0, 1, 0, nullptr}, {4, 0, 1, 2, nullptr}, endrow}
 // A type without a handler.
 const CvtDef unknown[] = {{11, 0, 1, 0, nullptr}, endrow};
 
+// SMITH in the padded (25) and terminated (26) forms, and padded again.
 Bytes smithpadded() { return Bytes("  SMITH") + Bytes(18, ' '); }      // 25 bytes
 Bytes smithzero() { return Bytes("SMITH") + Bytes(21, '\0'); }         // 26 bytes
 Bytes smithback() { return Bytes("SMITH") + Bytes(20, ' '); }          // 25 bytes

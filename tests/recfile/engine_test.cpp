@@ -56,6 +56,7 @@ std::string record64(const std::string& name, const std::string& town, uint16_t 
   return r;
 }
 
+// A key 1 value: the name zero-filled to 26 bytes.
 std::vector<char> namekey(const std::string& name) {
   std::vector<char> k(26, 0);
   std::copy(name.begin(), name.end(), k.begin());

@@ -116,6 +116,7 @@ TEST_P(KeyLengths, SummedOverSegments) {
   rfclose(f);
 }
 
+// Thirty one-segment keys, the last the longest.
 std::vector<fake::Segment> manysegments() {
   std::vector<fake::Segment> s(30, {4, false});
   s[29].length = 40;  // the longest key lies beyond the recorded 24
@@ -182,6 +183,7 @@ TEST_P(OpenRepeats, UntilSuccess) {
   rfclose(f);
 }
 
+// Statuses from (status, times) runs.
 std::vector<int> repeated(std::vector<std::pair<int, int>> runs) {
   std::vector<int> v;
   for (auto [status, n] : runs) v.insert(v.end(), n, status);

@@ -39,6 +39,7 @@ TEST_P(LoadRefusal, LeavesTheFileAsItWas) {
   EXPECT_EQ(dir.read("after.seq"), seqof({first}));
 }
 
+// The sequential form without its end-of-file mark.
 std::string seqnoend(const std::vector<std::string>& records) {
   std::string s = seqof(records);
   s.pop_back();
@@ -208,6 +209,7 @@ TEST(Failures, NameTheFile) {
   auto r = rfutil({"stat", "missing.dat"}, dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("missing.dat: cannot open: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\nusage: rfutil stat FILE\n"), std::string::npos) << r.err;
   auto s = rfutil({"load", "missing.seq", "missing.dat"}, dir.path());
   EXPECT_EQ(s.status, 1);
   EXPECT_NE(s.err.find("missing.seq: cannot read"), std::string::npos) << s.err;

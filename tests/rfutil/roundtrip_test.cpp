@@ -93,6 +93,24 @@ TEST_F(RoundTrip, LoadAddsToRecordsAlreadyThere) {
             seqof({loaded[1], loaded[3], loaded[2], loaded[0], record40("ZED", 9, "z")}));
 }
 
+TEST(Collation, AnAlternateSequenceFileOrdersTheKey) {
+  testcommon::TempDir dir;
+  std::string acs = "\xAC" "UPPER   ";
+  for (int c = 0; c < 256; ++c) acs += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  dir.write("upper.alt", acs);
+  dir.write("a.des",
+            "record=30 variable=n key=1 page=512\n"
+            "position=1 length=20 duplicates=y modifiable=n type=string alternate=y segment=n\n"
+            "name=upper.alt\n");
+  const std::string lowb = "smith" + std::string(25, 'b'), upa = "SMITH" + std::string(25, 'a');
+  const std::string adams = "adams" + std::string(25, 'z');
+  dir.write("a.seq", seqof({lowb, upa, adams}));
+  ASSERT_EQ(rfutil({"create", "a.dat", "a.des"}, dir.path()).status, 0);
+  ASSERT_EQ(rfutil({"load", "a.seq", "a.dat"}, dir.path()).status, 0);
+  ASSERT_EQ(rfutil({"save", "a.dat", "out.seq"}, dir.path()).status, 0);
+  EXPECT_EQ(dir.read("out.seq"), seqof({adams, upa, lowb}));  // case folded by the table
+}
+
 TEST(SequentialInput, BlankSeparatorAndNoEndMarkAreAccepted) {
   testcommon::TempDir dir;
   dir.write("data.des", desc40);

@@ -46,6 +46,7 @@ void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
 
 // The elements being read and what has been gathered so far.
 struct Reader {
+  // Starts reading the elements.
   explicit Reader(Elements e) : el(std::move(e)) {}
   Elements el;
   std::vector<uint8_t> keys;     // key specifications
@@ -70,7 +71,9 @@ struct Reader {
     if (l == "n" || l == "no") return 0;
     el.fail(std::string(what) + "=" + v + ": must be y or n");
   }
+  // A y/n element that must come next.
   int needyes(const char* what) { return yes(el.need(what), what); }
+  // An optional y/n element; 0 when absent.
   int takeyes(const char* what) {
     const std::string* v = el.take(what);
     return v ? yes(*v, what) : 0;

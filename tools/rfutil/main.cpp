@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "rfutil %s: %s\n", c.name, e.what());
       return 2;
     } catch (const Failure& e) {
-      std::fprintf(stderr, "rfutil %s: %s\n", c.name, e.what());
+      std::fprintf(stderr, "rfutil %s: %s\nusage: %s\n", c.name, e.what(), c.usage);
       return 1;
     }
   }
