@@ -1,12 +1,15 @@
 // A small program on the platform display for the terminal tests:
 //   keyecho keys          shows READY, then every key value in hex until "q"
-//                         or two ESC in a row
+//                         or two ESC in a row; "h", "n" and "b" also set the
+//                         cursor hidden, normal (6,7) or large (4,7)
 //   keyecho glyphs        the frame and block glyphs of CP437, until a key
 //   keyecho colours       a few PC attributes, until a key
 //   keyecho end CODE      READY until a key, then a lasting screen, a line on
 //                         standard error, and exit with CODE (90: like the
 //                         fatal path, lasting rows to standard error)
 //   keyecho args A...     the CP437 bytes of the arguments in hex, then ends
+//   keyecho crash         READY until a key, then a segmentation fault
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -43,6 +46,9 @@ int keys() {
   int last = 0;
   for (int n = 0;; n++) {
     int k = platform::readkey();
+    if (k == 'h') platform::setcursortype(0x20, 0);
+    if (k == 'n') platform::setcursortype(6, 7);
+    if (k == 'b') platform::setcursortype(4, 7);
     char hex[8];
     snprintf(hex, sizeof hex, "%04X", k);
     put(0, 1, std::string("KEY ") + hex + " #" + std::to_string(n + 1) + "   ");
@@ -70,6 +76,7 @@ int colours() {
   put(0, 3, "YELLOW ON BLUE", 0x1E);
   put(0, 4, "RED ON BLACK", 0x04);
   put(0, 5, "BLINKING GREEN", 0x8A);
+  put(0, 7, "MODE " + std::to_string(platform::videomode()));
   platform::readkey();
   return 0;
 }
@@ -88,6 +95,14 @@ int end(int code) {
     exit(90);
   }
   return code;
+}
+
+// A crash while the screen is up.
+int crash() {
+  put(0, 0, "READY");
+  platform::readkey();
+  raise(SIGSEGV);
+  return 0;
 }
 
 // The arguments as converted by start(), in hex.
@@ -115,5 +130,6 @@ int main(int argc, char** argv) {
   if (mode == "colours") return colours();
   if (mode == "end") return end(argc > 2 ? atoi(argv[2]) : 0);
   if (mode == "args") return args(argc, argv);
+  if (mode == "crash") return crash();
   return keys();
 }

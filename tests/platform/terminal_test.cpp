@@ -2,6 +2,7 @@
 // resize, and the terminal left as it was found on every kind of end.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <regex>
 #include <set>
@@ -126,6 +127,7 @@ TEST_F(Terminal, FrameGlyphsShowAsUnicode) {
 
 struct ColourCase {
   const char* term;  // the terminal type or colour setting
+  const char* mode;  // videomode() as the program sees it
   std::set<int> whiteonred, yellowonblue, blinkgreen;
 };
 
@@ -134,16 +136,17 @@ TEST_F(Terminal, PcColoursBecomeTerminalColours) {
   // 16 colours where the terminal has them, bold for intensity with 8, and
   // bold/reverse/blink on a terminal without colours.
   const ColourCase cases[] = {
-      {"TERM=tmux-256color", {97, 41}, {93, 44}, {5, 92, 40}},
-      {"TERM=xterm", {1, 37, 41}, {1, 33, 44}, {1, 5, 32, 40}},
-      {"TERM=vt100", {1, 7}, {1, 7}, {1, 5}},
-      {"NO_COLOR=1", {1, 7}, {1, 7}, {1, 5}},
+      {"TERM=tmux-256color", "MODE 3", {97, 41}, {93, 44}, {5, 92, 40}},
+      {"TERM=xterm", "MODE 3", {1, 37, 41}, {1, 33, 44}, {1, 5, 32, 40}},
+      {"TERM=vt100", "MODE 7", {1, 7}, {1, 7}, {1, 5}},
+      {"NO_COLOR=1", "MODE 7", {1, 7}, {1, 7}, {1, 5}},
   };
   for (const auto& c : cases) {
     TempDir d;
     Tmux session;
     ASSERT_TRUE(session.start(keyecho + " colours", d.path(), {"LC_ALL=C.UTF-8", c.term}));
     ASSERT_TRUE(session.waitfor("BLINKING GREEN")) << c.term;
+    EXPECT_NE(session.capture().find(c.mode), std::string::npos) << c.term;
     EXPECT_EQ(sgrin(session, "WHITE ON RED"), c.whiteonred) << c.term;
     EXPECT_EQ(sgrin(session, "YELLOW ON BLUE"), c.yellowonblue) << c.term;
     EXPECT_EQ(sgrin(session, "BLINKING GREEN"), c.blinkgreen) << c.term;
@@ -166,7 +169,7 @@ TEST_F(Terminal, OtherLocalesUseLineGlyphsAndAscii) {
 
 struct EndCase {
   const char* name;
-  int status;
+  int status;          // exit status, -1 for any failure status
   int sig;             // a signal sent to the program, or 0
   const char* key;     // a key sent instead, or null
   bool lasting;        // the lasting rows and held error text follow
@@ -181,18 +184,21 @@ TEST_F(Terminal, TerminalIsRestoredOnEveryEnd) {
       {"SIGINT", 128 + SIGINT, SIGINT, nullptr, false},
       {"SIGQUIT", 128 + SIGQUIT, SIGQUIT, nullptr, false},
       {"Ctrl-C typed", 130, 0, "C-c", false},
+      {"crash", -1, 0, "x", false},
   };
   for (const auto& c : cases) {
     TempDir d;
     Tmux session;
-    std::string code = c.status == 90 ? "90" : "0";
-    ASSERT_TRUE(session.start(keyecho + " end " + code, d.path(), utf8)) << c.name;
+    std::string args = c.status == 90 ? "end 90" : c.status < 0 ? "crash" : "end 0";
+    ASSERT_TRUE(session.start(keyecho + " " + args, d.path(), utf8)) << c.name;
     ASSERT_TRUE(session.waitfor("READY")) << c.name;
     EXPECT_EQ(session.tmux({"display-message", "-p", "-t", "main", "#{alternate_on}"}), "1\n")
         << c.name;
     if (c.sig) EXPECT_TRUE(session.signal(c.sig)) << c.name;
     else session.keys({c.key});
-    EXPECT_EQ(session.waitexit(), c.status) << c.name;
+    int status = session.waitexit();
+    if (c.status < 0) EXPECT_GT(status, 0) << c.name;
+    else EXPECT_EQ(status, c.status) << c.name;
     EXPECT_FALSE(session.sttybefore().empty()) << c.name;
     EXPECT_EQ(session.sttyafter(), session.sttybefore()) << c.name;
     EXPECT_EQ(session.tmux({"display-message", "-p", "-t", "main", "#{alternate_on} #{cursor_flag}"}),
@@ -219,6 +225,37 @@ TEST_F(Terminal, LastingRowsStayInTheirColoursAfterExit) {
   EXPECT_LT(lasting, second);
   EXPECT_LT(second, held) << "held error output comes after the lasting rows";
   EXPECT_EQ(sgrbefore("LASTING ROW"), (std::set<int>{97, 44})) << "bright white on blue";
+}
+
+TEST_F(Terminal, CursorShapesFollowTheScanLines) {
+  ASSERT_NO_FATAL_FAILURE(run("keys"));
+  std::string raw = dir.file("raw");
+  t.tmux({"pipe-pane", "-t", "main", "-o", "cat >>" + raw});
+  struct Step {
+    const char* key;
+    const char* visible;
+    const char* style;  // DECSCUSR written for the shape, or null
+  };
+  const Step steps[] = {{"h", "0", nullptr}, {"b", "1", "\x1b[1 q"}, {"n", "1", "\x1b[3 q"},
+                        {"h", "0", nullptr}, {"b", "1", "\x1b[1 q"}};
+  int n = 0;
+  for (const auto& s : steps) {
+    size_t before = testcommon::readfile(raw).size();
+    t.type(s.key);
+    ASSERT_TRUE(t.waitfor("#" + std::to_string(++n) + "\n")) << s.key;
+    EXPECT_EQ(pane("cursor_flag"), s.visible) << s.key;
+    if (s.style) {
+      std::string written;
+      for (int i = 0; i < 100 && written.find(s.style) == std::string::npos; i++) {
+        written = testcommon::readfile(raw).substr(before);
+        usleep(10000);
+      }
+      EXPECT_NE(written.find(s.style), std::string::npos) << s.key;
+    }
+  }
+  t.type("q");
+  EXPECT_EQ(t.waitexit(), 0);
+  EXPECT_NE(testcommon::readfile(raw).find("\x1b[0 q"), std::string::npos) << "own shape back";
 }
 
 TEST_F(Terminal, SmallTerminalAsksForMoreUntilResized) {
