@@ -43,7 +43,9 @@ class InteractiveLists : public ::testing::Test {
     closeall();
     for (void* buf : {(void*)comprec, (void*)defrec, (void*)questrec, (void*)ansrec}) free(buf);
     comprec = nullptr, defrec = nullptr, questrec = nullptr, ansrec = nullptr;
-    if (!oldcwd.empty()) EXPECT_EQ(chdir(oldcwd.c_str()), 0);
+    if (!oldcwd.empty()) {
+      EXPECT_EQ(chdir(oldcwd.c_str()), 0);
+    }
   }
 
   // Sets the dialogs' User-ID text as the entry leaves it.

@@ -33,12 +33,15 @@ class Session : public ::testing::Test {
     before = snapshot(dir.path());
   }
 
-  // Starts rodazir without arguments; true once the main menu shows.
-  bool start(const std::vector<std::string>& env = {}) {
-    std::vector<std::string> all = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
-    all.insert(all.end(), env.begin(), env.end());
-    std::string cmd = std::string("printf '") + startmarker + "\\n'; " RODAZIR_BIN_DIR "/rodazir";
-    if (!tmux.start(cmd, dir.path(), all)) return false;
+  // Starts rodazir without arguments, with the environment entries of
+  // progenv ("NAME=value") given to the program alone; true once the main
+  // menu shows.
+  bool start(const std::vector<std::string>& progenv = {}) {
+    std::string cmd = std::string("printf '") + startmarker + "\\n'; ";
+    if (!progenv.empty()) cmd += "env ";
+    for (const std::string& e : progenv) cmd += "'" + e + "' ";
+    cmd += RODAZIR_BIN_DIR "/rodazir";
+    if (!tmux.start(cmd, dir.path(), {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"})) return false;
     return tmux.waitfor("Polls and Questionnaires Report Generator");
   }
 
@@ -79,8 +82,8 @@ class Session : public ::testing::Test {
   // (which may appear or be replaced).
   void expectend(const std::set<std::string>& written = {}) {
     EXPECT_EQ(tmux.waitexit(), 0);
-    // The program leaves the cursor on the bottom row, so tmux's own "Pane is
-    // dead" line may scroll the first row into the history: look there too.
+    // The program leaves the cursor on the bottom row, so a line printed
+    // after it may scroll the first row into the history: look there too.
     std::string shown = tmux.tmux({"capture-pane", "-p", "-S", "-", "-t", "main"});
     EXPECT_NE(shown.find(startmarker), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Report Generator"), std::string::npos) << shown;
