@@ -1,0 +1,56 @@
+// Batch runs and the usage screen on a real terminal (tmux): what stays on
+// the screen after the program ends, and the terminal put back.
+#include <gtest/gtest.h>
+
+#include "tests/app/batch_fixture.h"
+#include "tests/common/tmux.h"
+
+namespace {
+
+const std::string rodazir = RODAZIR_BIN_DIR "/rodazir";
+
+TEST(BatchTerminal, PrinterNoticeStaysAfterTheProgramEnds) {
+  batchtest::DataDir d;
+  testcommon::TempDir nolp;
+  testcommon::Tmux t;
+  // Only rodazir runs without lp on its PATH; the session's own shell keeps it.
+  ASSERT_TRUE(t.start("env PATH=" + nolp.path() + " " + rodazir + " /p Favorite Color /p",
+                      d.path(), {"LANG=C.UTF-8"}));
+  EXPECT_EQ(t.waitexit(10000), 0);
+  std::string screen = t.capture();
+  EXPECT_NE(screen.find("UNABLE"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("PRINTER!"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Press any key to continue"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\u2553\u2500\u2500"), std::string::npos) << screen;  // ╓──
+  EXPECT_EQ(t.sttybefore(), t.sttyafter());
+  EXPECT_TRUE(d.extrafiles().empty());
+}
+
+TEST(BatchTerminal, ReportToTheScreenLeavesTheStartScreen) {
+  batchtest::DataDir d;
+  testcommon::Tmux t;
+  ASSERT_TRUE(t.start("echo before-run; " + rodazir + " /q Site Survey /s", d.path(),
+                      {"LANG=C.UTF-8"}));
+  EXPECT_EQ(t.waitexit(10000), 0);
+  std::string screen = t.capture();
+  EXPECT_NE(screen.find("before-run"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Summary Report"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Question #"), std::string::npos) << screen;
+  EXPECT_EQ(t.sttybefore(), t.sttyafter());
+}
+
+TEST(BatchTerminal, UsageScreenStays) {
+  testcommon::TempDir dir;
+  testcommon::Tmux t;
+  ASSERT_TRUE(t.start(rodazir + " /?", dir.path(), {"LANG=C.UTF-8"}));
+  EXPECT_EQ(t.waitexit(10000), 0);
+  std::string screen = t.capture();
+  EXPECT_NE(screen.find("RODAZIR - Polls and Questionnaires Report Generator"), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("rodazir /q <Questioinnaire> /<output option>"), std::string::npos);
+  EXPECT_NE(screen.find("Unload example: tsrout or call tsrout (from a batch file)"),
+            std::string::npos);
+  EXPECT_EQ(t.sttybefore(), t.sttyafter());
+}
+
+}  // namespace
