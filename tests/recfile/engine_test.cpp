@@ -152,6 +152,16 @@ TEST_F(RealEngine, UpdateAndDeleteThroughTheLayer) {
   EXPECT_EQ(rfobtain(buf, namekey("ADAMS").data(), 1, 5, 0), 0);
 }
 
+TEST_F(RealEngine, StepVisitsEveryRecordOnce) {
+  char buf[64];
+  std::vector<std::string> seen;
+  for (int ok = rfstep(buf, 33, 0); ok; ok = rfstep(buf, 24, 0)) seen.emplace_back(buf, 64);
+  std::sort(seen.begin(), seen.end());
+  std::vector<std::string> all = rows;
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(seen, all);
+}
+
 TEST(RealEngineVariable, ARecordLongerThanTheBufferIsCut) {
   testcommon::TempDir dir;
   std::string path = dir.file("var.dat");

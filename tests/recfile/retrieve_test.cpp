@@ -57,6 +57,7 @@ TEST_F(Retrieve, QueryPositionsWithoutDataAndQuerynpStepsToTheEnd) {
   EXPECT_EQ(std::string(f->recbuf, fixreclen), fixrecord("SMITH", "3"));
   EXPECT_EQ(rfquerynp(56), 0);
   EXPECT_EQ(rfstatus, 9);
+  EXPECT_EQ(fake::engine().count(15), 0);  // key lengths were read at open time only
 }
 
 TEST_F(Retrieve, ALongerRecordIsCutAndAccepted) {
