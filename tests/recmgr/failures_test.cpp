@@ -126,6 +126,25 @@ TEST(CallFailures, BadOperationsKeyBuffersAndStatBuffers) {
   EXPECT_EQ(g.open(dir.file("c.dat"), 3), 1);  // no such open mode
 }
 
+TEST(CallFailures, VersionAndUnlockAnswerWithoutTouchingRecords) {
+  testcommon::TempDir dir;
+  RmFile f;
+  ASSERT_EQ(f.make(dir.file("v.dat"), onekey()), 0);
+  uint8_t v[8] = {};
+  uint16_t len = sizeof v;
+  ASSERT_EQ(recmgr::call(opversion, nullptr, v, &len, nullptr, 0, 0), 0);
+  EXPECT_EQ(len, 5);
+  EXPECT_EQ(v[0] | (v[1] << 8), 6);
+  EXPECT_EQ(v[4], 'D');
+  len = 4;
+  EXPECT_EQ(recmgr::call(opversion, nullptr, v, &len, nullptr, 0, 0), 22);
+  uint8_t where[4] = {};
+  len = 4;
+  EXPECT_EQ(f.raw(opunlock, where, &len, nullptr, 0, -1), 0);
+  ASSERT_EQ(f.close(), 0);
+  EXPECT_EQ(f.raw(opunlock, where, &len, nullptr, 0, -1), 3);
+}
+
 TEST(CreateFailures, LayoutsTheEngineCannotKeepAreRefused) {
   const struct { const char* what; std::string buf; int status; } cases[] = {
       {"float key", rmtest::createbuffer(16, 512, {{{1, 4, 0, ktfloat}}}), 49},
