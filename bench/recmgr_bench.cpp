@@ -99,6 +99,7 @@ struct Data {
   }
 };
 
+// The data, built on first use.
 Data& data() {
   static Data d;
   return d;
@@ -128,6 +129,7 @@ void keyedcalls(benchmark::State& state, int op, int exact) {
   state.counters["failed"] = static_cast<double>(failed);
 }
 
+// Get Equal and Get Greater on random keys.
 void BM_RecmgrGetEqual(benchmark::State& state) { keyedcalls(state, recmgr::opgetequal, 1); }
 void BM_RecmgrGetGreater(benchmark::State& state) { keyedcalls(state, recmgr::opgetgreater, 0); }
 
@@ -167,6 +169,7 @@ void plaincalls(benchmark::State& state, const char* sql, int exact) {
   state.counters["failed"] = static_cast<double>(failed);
 }
 
+// The plain counterparts of Get Equal and Get Greater.
 void BM_SqlitePointQuery(benchmark::State& state) {
   plaincalls(state, "SELECT data FROM t WHERE k = ?1", 1);
 }
