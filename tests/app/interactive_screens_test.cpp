@@ -195,4 +195,32 @@ TEST_F(InteractiveScreens, NoQuestionnairesNoticeKeyToMenuEscEnds) {
   expectend();
 }
 
+// A questionnaire chosen from its list: the questionnaire summary on the
+// screen with its answer section and end prompt, then the menu again.
+TEST_F(InteractiveScreens, QuestionnaireReportThenMenu) {
+  build(interactive_fixture::standard());
+  ASSERT_TRUE(start());
+  key("Down");
+  key("Down");
+  key("Enter");
+  expectat(25, 11, " ALPHA QUEST");
+  key("Down");
+  key("Enter");
+  expectat(21, 9, "Where would you like to place the");
+  key("Enter");
+  expectat(2, 1, "Questionnaire Summary Report for Questionnaire \"ALPHA QUEST\"");
+  expectat(18, 23, "<< Hit Any Key to Continue or ESC to abort >>");
+  EXPECT_NE(tmux.capture().find("Your name?"), std::string::npos);
+  key("Space");
+  expectat(18, 23, "<<  End of Report Hit Any Key to Continue  >>");
+  std::string screen = tmux.capture();
+  EXPECT_NE(screen.find("Answers for User-ID \"John Doe\":"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Question #1: John"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Pager Pat"), std::string::npos) << screen;
+  key("Space");
+  expectmenu();
+  key("Escape");
+  expectend();
+}
+
 }  // namespace
