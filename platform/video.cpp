@@ -33,7 +33,6 @@ Display* display = nullptr;
 bool ended = false;
 int lastingfd = 1;
 long long lastshown = 0;  // milliseconds of the last show()
-bool pending = false;     // cells changed since the last show()
 
 constexpr long long frameinterval = 16;  // about 60 frames per second
 
@@ -146,7 +145,6 @@ int readkey() {
   if (!display) startheadless();
   if (!ended) display->show();
   lastshown = nowms();
-  pending = false;
   int k = ended ? pckey::esc : display->key();
   if (k == pckey::ctrlc) quit(130);
   return k;
@@ -156,13 +154,11 @@ int readkey() {
 void touched() {
   if (!display || ended) return;
   long long now = nowms();
-  if (now - lastshown < frameinterval) {
-    pending = true;
-    return;
-  }
+  // Changes within a frame interval wait for the next touch, the next wait
+  // for a key (flush) or the end.
+  if (now - lastshown < frameinterval) return;
   display->show();
   lastshown = now;
-  pending = false;
 }
 
 // Shows the screen now.
@@ -170,7 +166,6 @@ void flush() {
   if (!display || ended) return;
   display->show();
   lastshown = nowms();
-  pending = false;
 }
 
 // Chooses where the lasting rows go (0: nowhere).
