@@ -77,3 +77,21 @@ TEST(BatchLimits, FullFieldsAreWrittenWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BatchLimits, NamesTypedInUtf8AreLookedUpInCp437) {
+  pqdata::DataSet data;
+  data.definitions = {{"CAF\x90 \x8E" "CLAIR", 1, false}};  // CAFÉ ÄCLAIR
+  data.questions = {{"CAF\x90 \x8E" "CLAIR", 0, 4, {"Oui \x82t\x82"}, "\x9C price?"}};
+  data.tallies = {{"CAF\x90 \x8E" "CLAIR", {{0, {2}}}}};
+  DataDir d(data);
+  auto r = d.run({"/p", "CAFÉ", "Äclair", "/f", "r.txt"}, {"LANG=C.UTF-8"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string text = readfile(d.file("r.txt"));
+  EXPECT_NE(text.find("Report for Poll 'CAF\x90 \x8E" "CLAIR':\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\x9C price?\r\n"), std::string::npos);
+  EXPECT_NE(text.find("A ... Oui \x82t\x82"), std::string::npos);
+}
+
+}  // namespace
