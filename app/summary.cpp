@@ -105,10 +105,8 @@ int useranswers(int16_t interactive, const char* uid) {
 
 // Every User-ID of the answer file in key 2 order; 0 when ESC was pressed.
 int answersection(int16_t interactive) {
-  // Get First reads no key value; an all-zero one is passed rather than none.
-  char nokey[uidsize] = {};
   rfuse(ansfile);
-  int found = rfobtain(ansrec, nokey, 2, 12, 0);
+  int found = rfobtain(ansrec, nullptr, 2, 12, 0);
   while (found) {
     char uid[uidsize];
     std::memcpy(uid, ansrec->uid, uidsize);
