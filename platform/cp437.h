@@ -20,7 +20,8 @@ std::string cp437utf8(const char* text, int len = -1);
 
 // Converts UTF-8 text to CP437 into a buffer of size bytes (terminator
 // included); malformed bytes and characters without a code become '?'.
-// Returns the number of bytes stored before the terminator.
+// Returns the number of bytes stored before the terminator. out may be utf8
+// itself (the CP437 form is never longer).
 int utf8cp437(const char* utf8, char* out, int size);
 
 // Decodes one UTF-8 character from s (n bytes available). Returns the number

@@ -21,6 +21,8 @@ FILE* printeropen(const char* mode) {
   posix_spawn_file_actions_adddup2(&fa, p[0], 0);
   // lp announces the request id on its standard output: keep it off the screen.
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  // Open record files and the like are none of lp's business.
+  posix_spawn_file_actions_addclosefrom_np(&fa, 3);
   char lp[] = "lp";
   char* argv[] = {lp, nullptr};
   pid_t pid;

@@ -2,10 +2,13 @@
 // display chosen at start (terminal or headless) that shows them.
 #include "platform/video.h"
 
+#include <langinfo.h>
+
 #include <array>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <ctime>
 
 #include "platform/cp437.h"
@@ -43,16 +46,43 @@ long long nowms() {
   return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
+// 1 when the locale's encoding is UTF-8, or plain ASCII (the C locale, which
+// says nothing about the bytes and meets UTF-8 terminals in practice).
+int utf8locale() {
+  const char* cs = nl_langinfo(CODESET);
+  return strcmp(cs, "UTF-8") == 0 || strcmp(cs, "ANSI_X3.4-1968") == 0 ? 1 : 0;
+}
+
+// Converts one argument from the locale's multibyte encoding to CP437 in place
+// (the CP437 form is never longer).
+void convertlocale(char* arg) {
+  mbstate_t st{};
+  size_t len = strlen(arg), in = 0, out = 0;
+  while (in < len) {
+    wchar_t wc = 0;
+    size_t n = mbrtowc(&wc, arg + in, len - in, &st);
+    if (n == 0 || n > len - in) {  // invalid or cut short: one byte becomes '?'
+      st = mbstate_t{};
+      n = 1;
+      wc = L'?';
+    }
+    arg[out++] = static_cast<char>(cp437code(static_cast<char32_t>(wc)));
+    in += n;
+  }
+  arg[out] = 0;
+}
+
 // Converts each argument from the locale's encoding to CP437 in place.
 void convertargs(int argc, char** argv) {
   if (!argv) return;
+  bool utf8 = utf8locale();
   for (int i = 1; i < argc && argv[i]; i++) {
+    if (!utf8) {
+      convertlocale(argv[i]);
+      continue;
+    }
     size_t len = strlen(argv[i]);
-    char* out = static_cast<char*>(std::malloc(len + 1));
-    if (!out) continue;
-    utf8cp437(argv[i], out, static_cast<int>(len + 1));
-    std::memcpy(argv[i], out, strlen(out) + 1);
-    std::free(out);
+    utf8cp437(argv[i], argv[i], static_cast<int>(len + 1));
   }
 }
 

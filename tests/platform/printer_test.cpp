@@ -87,6 +87,19 @@ TEST_F(Printer, LpAnnouncementStaysOffStandardOutput) {
   EXPECT_EQ(dir.read("stdout.txt"), "");
 }
 
+TEST_F(Printer, LpGetsOnlyTheStandardDescriptors) {
+  makelp("ls /proc/self/fd >\"" + dir.file("lp.fds") + "\"\ncat >/dev/null\n");
+  ScopedEnv path("PATH", bin + ":/usr/bin:/bin");
+  FILE* other = fopen(dir.file("open.dat").c_str(), "w");  // inherited without O_CLOEXEC
+  ASSERT_NE(other, nullptr);
+  FILE* f = dosfopen("PRN", "wt");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(fclose(f), 0);
+  fclose(other);
+  // 0, 1, 2 and the one ls opens to read the directory.
+  EXPECT_EQ(dir.read("lp.fds"), "0\n1\n2\n3\n");
+}
+
 TEST_F(Printer, NoLpOnPathGivesNull) {
   mkdir(bin.c_str(), 0755);
   ScopedEnv path("PATH", bin);

@@ -47,4 +47,11 @@ TEST(HeadlessProcess, ArgumentsAreConvertedToCp437) {
   EXPECT_EQ(r.out, "ARGS 827482 5A8172696368 613F62 706C61696E\n");
 }
 
+TEST(HeadlessProcess, ArgumentsInTheCLocaleAreTakenAsUtf8) {
+  TempDir dir;
+  auto r = runprocess({keyecho, "args", "\u00E9", "\xFFok"}, dir.path(), "", {"LC_ALL=C", "-LANG"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "ARGS 82 3F6F6B\n");
+}
+
 }  // namespace
