@@ -1,5 +1,12 @@
 // The record-file layer over the real record manager, on real files.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <cstring>
@@ -178,6 +185,74 @@ TEST(RealEngineVariable, ARecordLongerThanTheBufferIsCut) {
   rfclose(f);
   rfcur = nullptr;
   std::fill(rfstack, rfstack + rfdepth, nullptr);
+}
+
+// Waits up to ms for the child to end; its exit code, or -1 while it runs.
+int waitchild(pid_t pid, int ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  do {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return -1;
+}
+
+// A separate process holding an exclusive lock on a file until told to let go.
+class Locker {
+ public:
+  explicit Locker(const std::string& path) {
+    if (pipe(ready) != 0 || pipe(release) != 0) return;
+    pid = fork();
+    if (pid == 0) hold(path);
+    char c = 0;
+    locked = read(ready[0], &c, 1) == 1 && c == 'L';
+  }
+  ~Locker() {
+    unlock();
+    if (pid > 0) waitpid(pid, nullptr, 0);
+  }
+  void unlock() {
+    if (pid > 0 && write(release[1], "U", 1) != 1) kill(pid, SIGKILL);
+  }
+  bool locked = false;
+
+ private:
+  // The child: locks, reports, waits for the word, commits and ends.
+  [[noreturn]] void hold(const std::string& path) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (write(ready[1], ok ? "L" : "F", 1) != 1) _exit(1);
+    char c;
+    if (read(release[0], &c, 1) != 1) _exit(1);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    _exit(0);
+  }
+  int ready[2] = {-1, -1}, release[2] = {-1, -1};
+  pid_t pid = -1;
+};
+
+TEST(RealEngineLock, OpenWaitsWhileAnotherProgramLocksTheFile) {
+  testcommon::TempDir dir;
+  std::string path = dir.file("locked.dat");
+  ASSERT_EQ(createfile(path, 64, 0, 1, {{1, 26, 0, 0}}), 0);
+  Locker lock(path);
+  ASSERT_TRUE(lock.locked);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(99);
+    rfopen(path.c_str(), 64, nullptr);
+    _exit(0);
+  }
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(waitchild(pid, 700), -1);  // still trying while the lock is held
+  lock.unlock();
+  int code = waitchild(pid, 20000);
+  if (code == -1) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+  EXPECT_EQ(code, 0);  // opened once the lock went
+  EXPECT_EQ(dir.read("RODODI.OUT"), "");
 }
 
 TEST(RealProcess, MissingFileEndsWithTheOpenErrorInTheLog) {
