@@ -146,7 +146,9 @@ int checklayout(const FileDef& def) {
   if (def.reclen < 4 || def.reclen > def.pagesize - pageoverhead) return streclen;
   if (def.keys.size() > maxkeys || segcount(def) > limit) return stnumkeys;
   for (const Key& k : def.keys) {
-    if (k.len > maxkeylen) return stkeylen;
+    int total = 0;  // summed here: Key::len is 16 bits and could wrap
+    for (const Segment& s : k.segs) total += s.len;
+    if (total > maxkeylen || total != k.len) return stkeylen;
     for (const Segment& s : k.segs) {
       int st = checksegment(def, s);
       if (st != stok) return st;

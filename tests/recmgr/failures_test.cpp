@@ -157,6 +157,13 @@ TEST(CreateFailures, LayoutsTheEngineCannotKeepAreRefused) {
       {"integer of 3", rmtest::createbuffer(16, 512, {{{1, 3, 0, ktinteger}}}), 29},
       {"zero length", rmtest::createbuffer(16, 512, {{{1, 0, 0, ktstring}}}), 29},
       {"key over 255", rmtest::createbuffer(600, 1024, {{{1, 200, 0, ktstring}, {201, 200, 0, ktstring}}}), 29},
+      {"key lengths that wrap 16 bits",
+       rmtest::createbuffer(4090, 4096, {[] {
+         rmtest::KeyDesc k(16, Seg{1, 4090, 0, ktstring});
+         k.push_back(Seg{1, 100, 0, ktstring});
+         return k;
+       }()}),
+       29},
       {"acs without table", rmtest::createbuffer(16, 512, {{{1, 4, kfacs, ktstring}}}), 48},
       {"record of 2", rmtest::createbuffer(2, 512, {}), 28},
       {"record over page", rmtest::createbuffer(600, 512, {}), 28},
