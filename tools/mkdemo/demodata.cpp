@@ -17,6 +17,7 @@ struct DemoQuestion {
   std::vector<std::string> choices;   // as stored now ("" for a retired choice)
   std::vector<std::string> answered;  // each choice's text when users chose it
   bool unanswered = false;            // added lately: nobody answered it yet
+  std::vector<std::string> replies;   // free-text answers users gave
 };
 
 // One poll or questionnaire with its questions.
@@ -30,12 +31,18 @@ struct DemoDefinition {
 // A tallied question whose choices were never changed.
 DemoQuestion tallied(int16_t number, int16_t type, const std::string& text,
                      const std::vector<std::string>& choices) {
-  return {number, type, text, choices, choices};
+  return {number, type, text, choices, choices, false, {}};
 }
 
-// A question without choices (display only or free text).
-DemoQuestion plain(int16_t number, int16_t type, const std::string& text) {
-  return {number, type, text, {}, {}};
+// A display-only question.
+DemoQuestion display(int16_t number, const std::string& text) {
+  return {number, 3, text, {}, {}, false, {}};
+}
+
+// A free-text question (type 1) with the answers users give to it.
+DemoQuestion freetext(int16_t number, const std::string& text,
+                      const std::vector<std::string>& replies) {
+  return {number, 1, text, {}, {}, false, replies};
 }
 
 // The definitions, in the order their records are inserted (not name order).
@@ -44,7 +51,7 @@ const std::vector<DemoDefinition>& definitions() {
       {"FAVORITE COLOR", 1, false,
        {{0, 4, "What is your favorite color?",
          {"Red", "Blue", "Green", "", "Yellow"},
-         {"Red", "Blue", "Green", "Purple", "Yellow"}},
+         {"Red", "Blue", "Green", "Purple", "Yellow"}, false, {}},
         tallied(1, 7,
                 "Which colors would you paint\rthe message base menus?\r"
                 "(pick the one you like best)",
@@ -52,29 +59,39 @@ const std::vector<DemoDefinition>& definitions() {
                  "Amber on black", "Green on black"}),
         tallied(4, 8, "How often do you change your\rterminal colors?",
                 {"Never", "Once a year", "Monthly", "Every call"}),
-        plain(5, 3, "Thank you for voting!"),
-        plain(6, 1, "Any other color you would\rlike to see on the board?")}},
+        display(5, "Thank you for voting!"),
+        freetext(6, "Any other color you would\rlike to see on the board?",
+                 {"Orange, of course.", "", "Magenta for the\rsysop's messages.",
+                  "No, the colors are fine.", "Bright white\ron black\rlike a real terminal."})}},
       {"SYSOP APPRECIATION SURVEY", 2, false,
        {tallied(0, 8, "How helpful is the sysop?",
                 {"Very helpful", "Helpful", "Not very helpful"}),
-        plain(1, 1, "What should the sysop\rimprove first?"),
+        freetext(1, "What should the sysop\rimprove first?",
+                 {"More file areas\rand a faster modem line.", "Nothing, keep it up!",
+                  "A second phone line.", "Answer chat requests\ra little faster :-)", ""}),
         tallied(2, 4, "Would you support the board\rwith a donation?",
                 {"Yes", "No", "Maybe later"})}},
       {"MODEM SPEED", 1, false,
        {tallied(0, 4, "How fast is your modem?",
                 {"2400 baud", "9600 baud", "14400 baud", "28800 baud", "33600 baud"}),
         {1, 8, "Do you plan to get ISDN?\r(added this week)",
-         {"Yes", "No", "What is ISDN?"}, {"Yes", "No", "What is ISDN?"}, true}}},
+         {"Yes", "No", "What is ISDN?"}, {"Yes", "No", "What is ISDN?"}, true, {}}}},
       {"NEW USER QUESTIONNAIRE", 2, false,
-       {plain(0, 3, "Welcome to the board!\rPlease answer a few questions\r"
-                    "so the sysop knows you."),
-        plain(1, 1, "Where did you hear about us?"),
+       {display(0, "Welcome to the board!\rPlease answer a few questions\r"
+                   "so the sysop knows you."),
+        freetext(1, "Where did you hear about us?",
+                 {"A friend told me about it.", "Saw the number on a\rcomputer club flyer.",
+                  "The local BBS list.", "I run my own board too.\rMaybe we can exchange mail?"}),
         tallied(2, 4, "How old is your computer?",
                 {"Less than a year", "1 to 3 years", "More than 3 years"}),
-        plain(3, 1, "What are your hobbies?\r(one per line)"),
-        tallied(5, 7, "Which file areas will you use most?",
+        freetext(3, "What are your hobbies?\r(one per line)",
+                 {"Ham radio\rChess\rGardening", "Reading\rHiking", "Model trains",
+                  "Programming in Pascal\rMusic", ""}),
+        tallied(4, 7, "Which file areas will you use most?",
                 {"Utilities", "Games", "Graphics", "Programming", "Text files"}),
-        plain(6, 1, "Anything else the sysop\rshould know?")}},
+        freetext(5, "Anything else the sysop\rshould know?",
+                 {"", "I am usually on late at night.", "Thanks for running the board!",
+                  "My modem drops the line\rsometimes, sorry about that."})}},
       {"BEST DOOR GAME", 1, false,
        {tallied(0, 4, "Which door game do you play most?",
                 {"Legend of the Red Dragon", "TradeWars 2002", "Usurper",
@@ -116,23 +133,6 @@ const std::vector<std::string>& users() {
   return list;
 }
 
-// Free-text answers, picked by user and question.
-const std::vector<std::string>& freetexts() {
-  static const std::vector<std::string> list = {
-      "A friend told me about it.",
-      "Saw the number on a\rcomputer club flyer.",
-      "Ham radio\rChess\rGardening",
-      "Nothing, keep it up!",
-      "More file areas\rand a faster modem line.",
-      "The local BBS list.",
-      "Orange, of course.",
-      "I run my own board too.\rMaybe we can exchange mail?",
-      "Reading\rHiking",
-      "",
-  };
-  return list;
-}
-
 // Whether user u completed definition d.
 bool takes(size_t u, size_t d) {
   const std::string& name = users()[u];
@@ -151,7 +151,7 @@ size_t pick(size_t u, size_t d, const DemoQuestion& q) {
 // The answer text of user u to question q of definition d.
 std::string answertext(size_t u, size_t d, const DemoQuestion& q) {
   if (q.type == 3) return "(read)";
-  if (q.choices.empty()) return freetexts()[(u * 3 + d + size_t(q.number)) % freetexts().size()];
+  if (q.choices.empty()) return q.replies[(u * 3 + d + size_t(q.number)) % q.replies.size()];
   size_t k = pick(u, d, q);
   return std::string(1, char('A' + k)) + ". " + q.answered[k];
 }
