@@ -36,28 +36,28 @@ int64_t currentpat(const Image& im, uint64_t k) {
   return -1;
 }
 
-// Pre-6: every physical page after the FCR whose usage word has bit 15 set.
-void mappre6(const Image& im, const Header& h, PageMap& pm) {
-  uint32_t last = h.pagecount < im.npages ? h.pagecount : im.npages;
-  for (uint32_t pg = 1; pg < last; pg++)
+// Pre-6: every physical page after the FCR whose usage word has bit 15 set
+// (the header's page count equals the file's pages; a larger one was refused).
+void mappre6(const Image& im, PageMap& pm) {
+  for (uint32_t pg = 1; pg < im.npages; pg++)
     if (im.page(pg)[5] & 0x80) pm.data.push_back({pg, pg});
 }
 
-// Checks a live 6.x page of type D, V or A against its PAT entry and records it.
-int takepage(const Image& im, PageMap& pm, std::vector<uint8_t>& used, uint32_t logical,
-             uint32_t phys, uint8_t type, std::string& why) {
+// Checks a live 6.x page of type D, V or A against its PAT entry and records
+// it. The page carries its own logical number, so no two entries can both
+// pass for one physical page.
+int takepage(const Image& im, PageMap& pm, uint32_t logical, uint32_t phys, uint8_t type,
+             std::string& why) {
   const uint8_t* pg = im.page(phys);
   if (pg[1] != type || headerlogical(pg) != logical)
     return fail(why, stdamaged, "page " + std::to_string(phys) + " does not match its page table entry");
-  if (used[phys]) return fail(why, stdamaged, "two logical pages share physical page " + std::to_string(phys));
-  used[phys] = 1;
   if (type == ptdata) pm.data.push_back({phys, logical});
   pm.phys.back() = phys;
   return stok;
 }
 
 // One PAT entry for logical page L in the given PAT page.
-int mapentry(const Image& im, PageMap& pm, std::vector<uint8_t>& used, uint32_t L,
+int mapentry(const Image& im, PageMap& pm, uint32_t L,
              const uint8_t* pat, uint32_t entries, std::string& why) {
   const uint8_t* e = pat + 4 + 4 * ((L - 1) % entries + 1);
   uint32_t phys = static_cast<uint32_t>(e[0]) << 16 | u16(e + 2);
@@ -70,13 +70,12 @@ int mapentry(const Image& im, PageMap& pm, std::vector<uint8_t>& used, uint32_t 
     pm.phys.back() = phys;
     return stok;
   }
-  return takepage(im, pm, used, L, phys, type, why);
+  return takepage(im, pm, L, phys, type, why);
 }
 
 // 6.x: logical pages 1 to the FCR page count (included) through the current PAT copies.
 int mapv6(const Image& im, const Header& h, PageMap& pm, std::string& why) {
   const uint32_t entries = im.ps / 4 - 2;
-  std::vector<uint8_t> used(im.npages, 0);
   pm.phys.assign(1, nopage);
   pm.type.assign(1, 0);
   int64_t pat = -1;
@@ -89,7 +88,7 @@ int mapv6(const Image& im, const Header& h, PageMap& pm, std::string& why) {
       if (pat == -2) break;  // no PAT pages this far: the file ends here
       if (pat == -1) return fail(why, stdamaged, "page allocation table " + std::to_string(k) + " is damaged");
     }
-    if (int st = mapentry(im, pm, used, static_cast<uint32_t>(L), im.page(static_cast<uint32_t>(pat)), entries, why))
+    if (int st = mapentry(im, pm, static_cast<uint32_t>(L), im.page(static_cast<uint32_t>(pat)), entries, why))
       return st;
   }
   return stok;
@@ -143,7 +142,7 @@ uint32_t firstacs(const PageMap& pm) {
 
 // Finds the data pages (and for 6.x the logical page map).
 int mappages(const Image& im, const Header& h, PageMap& pm, std::string& why) {
-  if (h.form == fmtpre6) return mappre6(im, h, pm), stok;
+  if (h.form == fmtpre6) return mappre6(im, pm), stok;
   return mapv6(im, h, pm, why);
 }
 

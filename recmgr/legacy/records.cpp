@@ -37,7 +37,8 @@ int isslot(const Pass& ps, uint32_t addr) {
 // Pre-6: collects the free chain that starts at FCR 0x10.
 int collectfree(Pass& ps) {
   for (uint32_t addr = ps.h.freechain; addr != none32;) {
-    if (addr >= ps.im.n) return fail(ps.why, stdamaged, "the free-record chain points outside the file");
+    // A deleted slot holds the next address in its first 4 bytes.
+    if (addr > ps.im.n - 4) return fail(ps.why, stdamaged, "the free-record chain points outside the file");
     if (!isslot(ps, addr)) return fail(ps.why, stdamaged, "the free-record chain names no record slot");
     if (!ps.freed.insert(addr).second) return fail(ps.why, stdamaged, "the free-record chain has a loop");
     addr = swapped(ps.im.p + addr);

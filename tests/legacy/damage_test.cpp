@@ -173,6 +173,22 @@ TEST(LegacyDamage, PreSixOnly) { run(5, pre6, std::size(pre6)); }
 TEST(LegacyDamage, SixXCommon) { run(6, common, std::size(common)); }
 TEST(LegacyDamage, SixXOnly) { run(6, v6, std::size(v6)); }
 
+TEST(LegacyDamage, FreeChainAtTheLastByteOfTheFile) {
+  // One-byte slots: a free-chain entry in the very last slot would hold its
+  // 4-byte successor partly past the end of the file.
+  Spec s = legacytest::samplespec(5, 512, false, 10);
+  s.keys.clear();
+  Output o = legacygen::build(s);
+  std::string b = o.bytes;
+  set16(b, 0x16, 1);
+  set16(b, 0x18, 1);
+  legacygen::putswapped(b, 0x10, static_cast<uint32_t>(b.size() - 1));
+  legacy::File f;
+  std::string why;
+  EXPECT_EQ(legacytest::readbytes(b, f, why), 2);
+  EXPECT_NE(why.find("outside"), std::string::npos) << why;
+}
+
 TEST(LegacyDamage, MessagesSayWhy) {
   Spec s = base(6);
   Output o = legacygen::build(s);

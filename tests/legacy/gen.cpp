@@ -219,7 +219,12 @@ std::vector<std::string> datapages(Writer& w, uint32_t& freehead) {
   for (size_t d : w.s.deleted) dead.at(d) = true;
   std::vector<uint32_t> links = chains(w, dead);
   std::vector<std::string> pgs(w.ndata, std::string(w.s.ps, '\0'));
-  for (uint32_t d = 0; d < w.ndata; d++) putheader(w, pgs[d], w.datano[d], 'D', 0x8000 | (d + 1));
+  // The bytes after the last whole slot are not a slot: fill them with junk.
+  const uint32_t used = 6 + w.spp * w.physlen;
+  for (uint32_t d = 0; d < w.ndata; d++) {
+    putheader(w, pgs[d], w.datano[d], 'D', 0x8000 | (d + 1));
+    pgs[d].replace(used, w.s.ps - used, std::string(w.s.ps - used, '\xEE'));
+  }
   for (size_t i = 0; i < w.s.records.size(); i++) {
     uint32_t sl = slotof(w, i);
     std::string& pg = pgs[sl / w.spp];

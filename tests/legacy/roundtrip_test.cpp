@@ -40,6 +40,9 @@ const Case cases[] = {
     {"6.1 variable, 4096", [] { Spec s = samplespec(6, 4096, true, 200); s.version = 0x0610; return s; }},
     {"6.0 spare pages before the data (second group)", [] { Spec s = samplespec(6, 512, true, 30); s.spare = 140; return s; }},
     {"6.0 many pages over two groups", manypages},
+    // 124 spares, the index and the data page fill group 0; the declared bound (127) lies in
+    // a group the file does not have.
+    {"6.0 page count bound beyond the last group", [] { Spec s = samplespec(6, 512, false, 10); s.spare = 124; return s; }},
     {"6.0 bound page count exact", [] { Spec s = samplespec(6, 2048, true, 40); s.extracount = 0; return s; }},
     {"6.0 reserved duplicate pointers", [] { Spec s = samplespec(6, 1024, false, 40); s.reserved = 2; s.extraflags = 0x0100; return s; }},
     {"6.1 repeating duplicates keep no chain", [] {
