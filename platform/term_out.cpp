@@ -127,7 +127,7 @@ void lookof(uint8_t a, attr_t* attrs, short* pair) {
   *pair = 0;
   if (mono) {
     if (bright) *attrs |= A_BOLD;
-    if (bg) *attrs |= A_REVERSE;
+    if (bg == 7) *attrs |= A_REVERSE;
     return;
   }
   if (fgcolours == 16) {
@@ -184,7 +184,7 @@ std::string sgrof(uint8_t a) {
   std::string s = "\033[0";
   if (mono) {
     if (bright) s += ";1";
-    if (bg) s += ";7";
+    if (bg == 7) s += ";7";
   } else if (fgcolours == 16) {
     s += ";" + std::to_string((bright ? 90 : 30) + ansicolour[fg]);
     s += ";" + std::to_string(40 + ansicolour[bg]);

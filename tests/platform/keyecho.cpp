@@ -76,6 +76,7 @@ int colours() {
   put(0, 3, "YELLOW ON BLUE", 0x1E);
   put(0, 4, "RED ON BLACK", 0x04);
   put(0, 5, "BLINKING GREEN", 0x8A);
+  put(0, 6, "BLACK ON GREY", 0x70);
   put(0, 7, "MODE " + std::to_string(platform::videomode()));
   platform::readkey();
   return 0;

@@ -128,18 +128,18 @@ TEST_F(Terminal, FrameGlyphsShowAsUnicode) {
 struct ColourCase {
   const char* term;  // the terminal type or colour setting
   const char* mode;  // videomode() as the program sees it
-  std::set<int> whiteonred, yellowonblue, blinkgreen;
+  std::set<int> whiteonred, yellowonblue, blinkgreen, blackongrey;
 };
 
 TEST_F(Terminal, PcColoursBecomeTerminalColours) {
   // Red and blue trade places: PC 4 is red (ANSI 1), PC 1 blue (ANSI 4).
   // 16 colours where the terminal has them, bold for intensity with 8, and
-  // bold/reverse/blink on a terminal without colours.
+  // bold/reverse (light grey background)/blink on a terminal without colours.
   const ColourCase cases[] = {
-      {"TERM=tmux-256color", "MODE 3", {97, 41}, {93, 44}, {5, 92, 40}},
-      {"TERM=xterm", "MODE 3", {1, 37, 41}, {1, 33, 44}, {1, 5, 32, 40}},
-      {"TERM=vt100", "MODE 7", {1, 7}, {1, 7}, {1, 5}},
-      {"NO_COLOR=1", "MODE 7", {1, 7}, {1, 7}, {1, 5}},
+      {"TERM=tmux-256color", "MODE 3", {97, 41}, {93, 44}, {5, 92, 40}, {30, 47}},
+      {"TERM=xterm", "MODE 3", {1, 37, 41}, {1, 33, 44}, {1, 5, 32, 40}, {30, 47}},
+      {"TERM=vt100", "MODE 7", {1}, {1}, {1, 5}, {7}},
+      {"NO_COLOR=1", "MODE 7", {1}, {1}, {1, 5}, {7}},
   };
   for (const auto& c : cases) {
     TempDir d;
@@ -150,6 +150,7 @@ TEST_F(Terminal, PcColoursBecomeTerminalColours) {
     EXPECT_EQ(sgrin(session, "WHITE ON RED"), c.whiteonred) << c.term;
     EXPECT_EQ(sgrin(session, "YELLOW ON BLUE"), c.yellowonblue) << c.term;
     EXPECT_EQ(sgrin(session, "BLINKING GREEN"), c.blinkgreen) << c.term;
+    EXPECT_EQ(sgrin(session, "BLACK ON GREY"), c.blackongrey) << c.term;
     std::set<int> red = sgrin(session, "RED ON BLACK");
     EXPECT_EQ(red.count(31), c.whiteonred.count(41)) << c.term << ": red foreground";
     session.type("x");
