@@ -19,6 +19,14 @@ int takeskey(int op) {
          op == opgetle;
 }
 
+// Copies a blob column into out (empty for a null or empty blob).
+void blobtext(sqlite3_stmt* q, int col, std::string& out) {
+  const char* p = static_cast<const char*>(sqlite3_column_blob(q, col));
+  int n = sqlite3_column_bytes(q, col);
+  if (p && n > 0) out.assign(p, static_cast<size_t>(n));
+  else out.clear();
+}
+
 // Status of a lookup that found nothing: Get Equal finds no such value, the
 // others run off an end of the index.
 int missstatus(int op) { return op == opgetequal ? stnotfound : steof; }
@@ -59,8 +67,7 @@ int takerow(OpenFile& f, Call& c, sqlite3_stmt* q) {
   putkey(c, key, rec);
   int st = c.keyonly ? stok : putdata(c, rec, reclen);
   f.lkey = c.keynum;
-  f.lsk.assign(static_cast<const char*>(sqlite3_column_blob(q, 0)),
-               static_cast<size_t>(sqlite3_column_bytes(q, 0)));
+  blobtext(q, 0, f.lsk);
   f.lseq = sqlite3_column_int64(q, 1);
   f.cur = static_cast<uint32_t>(sqlite3_column_int64(q, 2));
   f.curkeyonly = c.keyonly;
@@ -99,8 +106,7 @@ static int placeon(OpenFile& f, int k, uint32_t id) {
   f.lkey = -1;
   if (rc == SQLITE_ROW) {
     f.lkey = k;
-    f.lsk.assign(static_cast<const char*>(sqlite3_column_blob(q, 0)),
-                 static_cast<size_t>(sqlite3_column_bytes(q, 0)));
+    blobtext(q, 0, f.lsk);
     f.lseq = sqlite3_column_int64(q, 1);
   }
   sqlite3_reset(q);
