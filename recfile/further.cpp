@@ -101,7 +101,7 @@ void rfunlock(int32_t position, int16_t keyno) {
   must("UNLOCK");
 }
 
-// Reads the file and key specifications into data.
+// Reads the file layout (header, key segments, collating sequence) into data.
 void rfstat(void* data, uint16_t len) {
   rfcall(opstat, data, statscratch, 0, len);
   must("STAT");

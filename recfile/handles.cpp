@@ -22,7 +22,7 @@ constexpr int maxrepeats = 100;           // repetitions of Open for status 20
 constexpr int lockpausems = 5;            // pause between Opens of a locked file
 constexpr uint16_t statlen = 665;         // Stat data area
 constexpr int statscratch = 256;          // Stat key area (the engine may name a file there)
-constexpr int filespec = 16, segspec = 16;
+constexpr int headsize = 16, segsize = 16;
 constexpr uint8_t segmented = 0x10;       // byte 4 of a segment: next segment continues the key
 
 // Reads a little-endian 16-bit value.
@@ -74,14 +74,14 @@ uint16_t rfkeys() {
   if (rfcall(opstat, data, scratch, 0, statlen) != 0) rferror("STAT");
   uint16_t nkeys = get16(data + 4);
   uint16_t longest = 0;
-  int at = filespec;
-  for (uint16_t k = 0; k < nkeys && at + segspec <= statlen; ++k) {
+  int at = headsize;
+  for (uint16_t k = 0; k < nkeys && at + segsize <= statlen; ++k) {
     uint16_t len = get16(data + at + 2);
-    while ((data[at + 4] & segmented) && at + 2 * segspec <= statlen) {
-      at += segspec;
+    while ((data[at + 4] & segmented) && at + 2 * segsize <= statlen) {
+      at += segsize;
       len = static_cast<uint16_t>(len + get16(data + at + 2));
     }
-    at += segspec;
+    at += segsize;
     if (k < rfmaxkeys) rfcur->keylen[k] = len;
     if (len > longest) longest = len;
   }

@@ -49,7 +49,7 @@ struct Reader {
   // Starts reading the elements.
   explicit Reader(Elements e) : el(std::move(e)) {}
   Elements el;
-  std::vector<uint8_t> keys;     // key specifications
+  std::vector<uint8_t> keys;     // key segment descriptors
   uint16_t reclen = 0;
   std::string acsname;           // the ACS file named so far
   bool acsneeded = false;
@@ -128,8 +128,8 @@ uint16_t nullflags(Reader& r, uint8_t* nullvalue) {
 
 // One segment; returns 1 when another segment of the same key follows.
 int segment(Reader& r, uint16_t* keytotal) {
-  uint8_t spec[recmgr::keyspecsize] = {};
-  if (const std::string* v = r.el.take("keynum")) spec[14] = static_cast<uint8_t>(r.number(*v, "keynum", 0, 118));
+  uint8_t seg[recmgr::keyspecsize] = {};
+  if (const std::string* v = r.el.take("keynum")) seg[14] = static_cast<uint8_t>(r.number(*v, "keynum", 0, 118));
   long position = r.number(r.el.need("position"), "position", 1, 4088);
   long length = r.number(r.el.need("length"), "length", 1, 255);
   uint16_t flags = recmgr::kfext;
@@ -141,16 +141,16 @@ int segment(Reader& r, uint16_t* keytotal) {
   if (r.needyes("alternate")) flags |= recmgr::kfacs, r.acsneeded = true;
   if (r.takeyes("caseinsensitive")) flags |= recmgr::kfnocase;
   if (r.takeyes("repeatdup")) flags |= recmgr::kfrepeat;
-  flags |= nullflags(r, &spec[11]);
+  flags |= nullflags(r, &seg[11]);
   int more = r.needyes("segment");
   if (more) flags |= recmgr::kfseg;
   *keytotal = static_cast<uint16_t>(*keytotal + length);
   if (*keytotal > 255) r.el.fail("the key is longer than 255 bytes");
-  spec[0] = static_cast<uint8_t>(position), spec[1] = static_cast<uint8_t>(position >> 8);
-  spec[2] = static_cast<uint8_t>(length);
-  spec[4] = static_cast<uint8_t>(flags), spec[5] = static_cast<uint8_t>(flags >> 8);
-  spec[10] = static_cast<uint8_t>(t.code);
-  r.keys.insert(r.keys.end(), spec, spec + sizeof spec);
+  seg[0] = static_cast<uint8_t>(position), seg[1] = static_cast<uint8_t>(position >> 8);
+  seg[2] = static_cast<uint8_t>(length);
+  seg[4] = static_cast<uint8_t>(flags), seg[5] = static_cast<uint8_t>(flags >> 8);
+  seg[10] = static_cast<uint8_t>(t.code);
+  r.keys.insert(r.keys.end(), seg, seg + sizeof seg);
   return more;
 }
 
@@ -185,10 +185,10 @@ uint16_t fileoptions(Reader& r, int variable) {
 }
 
 // The elements between page= and the first segment; returns more file flags.
-uint16_t pageoptions(Reader& r, Description& d, std::vector<uint8_t>& spec) {
+uint16_t pageoptions(Reader& r, Description& d, std::vector<uint8_t>& head) {
   uint16_t flags = 0;
   if (const std::string* v = r.el.take("allocation"))
-    flags |= ffprealloc, put16(spec, 14, static_cast<uint16_t>(r.number(*v, "allocation", 1, 65535)));
+    flags |= ffprealloc, put16(head, 14, static_cast<uint16_t>(r.number(*v, "allocation", 1, 65535)));
   if (const std::string* v = r.el.take("replace")) d.replace = r.yes(*v, "replace");
   if (const std::string* v = r.el.take("data")) if (!r.yes(*v, "data")) flags |= ffkeyonly;
   if (const std::string* v = r.el.take("fthreshold")) {
@@ -210,13 +210,13 @@ uint16_t pageoptions(Reader& r, Description& d, std::vector<uint8_t>& spec) {
 Description describe(const std::string& text, const std::string& filename) {
   Reader r(Elements(text, filename));
   Description d;
-  std::vector<uint8_t> spec(recmgr::filespecsize, 0);
+  std::vector<uint8_t> head(recmgr::filespecsize, 0);
   r.reclen = static_cast<uint16_t>(r.number(r.el.need("record"), "record", 4, 4088));
   uint16_t flags = fileoptions(r, r.needyes("variable"));
   long nkeys = r.number(r.el.need("key"), "key", 0, 119);
   long page = r.number(r.el.need("page"), "page", 512, 4096);
   if (page % 512) r.el.fail("page=" + std::to_string(page) + ": must be a multiple of 512");
-  flags |= pageoptions(r, d, spec);
+  flags |= pageoptions(r, d, head);
   for (long k = 0; k < nkeys; ++k) {
     uint16_t total = 0;
     while (segment(r, &total)) {}
@@ -224,11 +224,11 @@ Description describe(const std::string& text, const std::string& filename) {
   }
   acsname(r);
   r.el.finish();
-  put16(spec, 0, r.reclen);
-  put16(spec, 2, static_cast<uint16_t>(page));
-  put16(spec, 4, static_cast<uint16_t>(nkeys));
-  put16(spec, 10, flags);
-  d.layout = spec;
+  put16(head, 0, r.reclen);
+  put16(head, 2, static_cast<uint16_t>(page));
+  put16(head, 4, static_cast<uint16_t>(nkeys));
+  put16(head, 10, flags);
+  d.layout = head;
   d.layout.insert(d.layout.end(), r.keys.begin(), r.keys.end());
   if (r.acsneeded) {
     if (r.acsname.empty()) r.el.fail("alternate=y needs name= with the collating sequence file");

@@ -6,7 +6,7 @@
 #include <vector>
 
 struct Description {
-  std::vector<uint8_t> layout;  // Create buffer: file spec, key specs, ACS block
+  std::vector<uint8_t> layout;  // Create buffer: file header, key segments, ACS block
   int replace = 1;              // replace= (default: an existing file is replaced)
 };
 

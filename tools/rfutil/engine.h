@@ -7,8 +7,8 @@
 
 #include "recmgr/recmgr.h"
 
-// The layout Stat reports, as raw bytes (file specification, key
-// specifications, ACS block) and the fields rfutil uses.
+// The layout Stat reports, as raw bytes (file header, key segment
+// descriptors, ACS block) and the fields rfutil uses.
 struct Layout {
   std::vector<uint8_t> raw;   // exactly the bytes Stat returned
   uint16_t reclen = 0;

@@ -47,7 +47,7 @@ std::string flagtext(uint16_t flags) {
   return s;
 }
 
-// The file specification lines.
+// The file-level lines.
 void printfile(const std::string& name, const Layout& l) {
   std::printf("File Statistics for %s\n", name.c_str());
   std::printf("File Version = %u.%02u\n", l.version >> 4, (l.version & 0x0F) * 10);
