@@ -11,6 +11,7 @@ namespace pqdata {
 namespace {
 
 constexpr int opopen = 0, opclose = 1, opinsert = 2, opcreate = 14;
+constexpr int opbegin = 19, opend = 20, opabort = 21;
 
 // Copies text into a fixed-width field, cut to width - 1 and zero-filled.
 void field(char* dst, const std::string& text, size_t width) {
@@ -57,14 +58,41 @@ class OpenFile {
   uint8_t pos_[recmgr::posblocksize] = {};
 };
 
-// Inserts every value of list, turned into record bytes by make.
+// One transaction of the record manager: aborted unless committed.
+class Transaction {
+ public:
+  explicit Transaction(const std::string& path) : path_(path) {
+    check(recmgr::call(opbegin, pos_, nullptr, nullptr, nullptr, 0, 0), "begin transaction on", path);
+  }
+  ~Transaction() {
+    if (open_) recmgr::call(opabort, pos_, nullptr, nullptr, nullptr, 0, 0);
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  // Ends the transaction, keeping its writes.
+  void commit() {
+    open_ = false;
+    check(recmgr::call(opend, pos_, nullptr, nullptr, nullptr, 0, 0), "end transaction on", path_);
+  }
+
+ private:
+  std::string path_;
+  uint8_t pos_[recmgr::posblocksize] = {};
+  bool open_ = true;
+};
+
+// Inserts every value of list, turned into record bytes by make, in one
+// transaction: all of them or none.
 template <class T, class F>
 void insertall(const std::string& path, const std::vector<T>& list, F make) {
   OpenFile f(path);
+  Transaction t(path);
   for (const T& v : list) {
     auto rec = make(v);
     f.insert(&rec, sizeof rec);
   }
+  t.commit();
 }
 
 }  // namespace
