@@ -5,11 +5,18 @@
 // engine can serve the file by loading it into a database of its own form.
 //
 // Hook-up: the engine tests the first headsize bytes with format(); for
-// fmtpre6 and fmtv6 it calls read(), creates an in-memory store from
-// File::reclen/pagesize/fileflags/keys/acs, inserts every record of
-// File::records with its pos as the record's position (Get Position / Get
-// Direct), orders equal values of each key by keyorder(), answers Stat with
-// statbuffer() and refuses every write with status 46.
+// fmtpre6 and fmtv6 it calls read() and, on status 0, builds an in-memory store
+// of its own form:
+//  - layout from reclen, pagesize, fileflags and keys (Segment fields are
+//    those of a Create key specification, offset 0-based; Segment::acs picks
+//    the ACS block in File::acs; pre-6 and 6.0 files have at most one);
+//  - every record of File::records (recdata(), Record::len bytes) with
+//    Record::pos as its position: Get Position returns it, Get Direct takes it,
+//    Step order is ascending pos (the order of File::records);
+//  - per key, sequence numbers for equal values ascending along keyorder(), so
+//    linked duplicates keep the file's insertion order;
+//  - Stat answered by statbuffer(); every write operation refused with 46.
+// A nonzero status from read() is the Open status, with why as its reason.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -33,10 +33,23 @@ std::vector<std::string> seeds() {
   return out;
 }
 
-// One random change: a byte, a bit, a 4-byte pointer-like value, or a cut.
+// Header fields worth setting to small or extreme values (offsets in an FCR).
+constexpr size_t fields[] = {0x08, 0x10, 0x12, 0x14, 0x16, 0x18, 0x1A, 0x1C, 0x26, 0x28,
+                             0x38, 0x76, 0x78, 0x106, 0x110 + 0x08, 0x110 + 0x14, 0x110 + 0x16};
+
+// Sets a header field of page 0 or 1 to a small, boundary or random value.
+void mutatefield(std::string& b, std::mt19937& rng) {
+  static const uint16_t values[] = {0, 1, 2, 3, 4, 5, 0x7F, 0x80, 0xFF, 0x1FF, 0x200, 0xFFFF};
+  size_t at = fields[rng() % std::size(fields)] + (rng() % 2) * 512;
+  uint16_t v = rng() % 2 ? values[rng() % std::size(values)] : static_cast<uint16_t>(rng());
+  if (at + 1 < b.size()) b[at] = static_cast<char>(v & 0xFF), b[at + 1] = static_cast<char>(v >> 8);
+}
+
+// One random change: a byte, a bit, a 4-byte pointer-like value, a header field, or a cut.
 void mutate(std::string& b, std::mt19937& rng) {
   std::uniform_int_distribution<size_t> at(0, b.size() - 1);
-  switch (rng() % 6) {
+  switch (rng() % 7) {
+    case 5: mutatefield(b, rng); break;
     case 0: b[at(rng)] = static_cast<char>(rng()); break;
     case 1: b[at(rng)] ^= static_cast<char>(1 << (rng() % 8)); break;
     case 2: {
@@ -81,7 +94,7 @@ TEST(LegacyFuzz, RandomDamageNeverCrashes) {
   std::mt19937 rng(20261222);
   int accepted = 0, refused = 0;
   for (const std::string& seed : seeds()) {
-    for (int round = 0; round < 500; round++) {
+    for (int round = 0; round < 1500; round++) {
       std::string b = seed;
       int changes = 1 + static_cast<int>(rng() % 8);
       for (int i = 0; i < changes && !b.empty(); i++) mutate(b, rng);
@@ -98,6 +111,8 @@ TEST(LegacyFuzz, RandomDamageNeverCrashes) {
       }
     }
   }
+  RecordProperty("accepted", accepted);
+  RecordProperty("refused", refused);
   // Both outcomes occur, so the loop exercises the checks as well as the reading.
   EXPECT_GT(accepted, 0);
   EXPECT_GT(refused, 0);
