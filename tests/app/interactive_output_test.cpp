@@ -2,10 +2,13 @@
 // printer, file, other keys), the printer notice, the file name dialog with
 // its refusals, and the report bytes that reach the printer or the file.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "tests/app/interactive_session.h"
 
@@ -82,6 +85,22 @@ class InteractiveOutput : public Session {
     }
     expectmenu();
     return extra;
+  }
+
+  // 1 when the program holds the file open (one of its descriptors).
+  bool isopen(const std::string& path) {
+    pid_t pid = tmux.programpid();
+    std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* d = opendir(fds.c_str());
+    if (!d) return false;
+    bool found = false;
+    while (dirent* e = readdir(d)) {
+      char target[4096];
+      ssize_t n = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+      if (n > 0 && std::string(target, size_t(n)) == path) found = true;
+    }
+    closedir(d);
+    return found;
   }
 
   // The list is back and neither the device nor the file name window shows.
@@ -221,7 +240,7 @@ TEST_F(InteractiveOutput, EscInFileNameBackToList) {
 }
 
 // A second report to a file after a first one: both files hold their own
-// report whole (the first stream is closed when the second replaces it).
+// report whole, and the first stream is closed when the second replaces it.
 TEST_F(InteractiveOutput, SecondFileReplacesFirstStream) {
   build(interactive_fixture::standard());
   ASSERT_TRUE(start());
@@ -231,15 +250,47 @@ TEST_F(InteractiveOutput, SecondFileReplacesFirstStream) {
   key("Enter");
   pagethrough();
   EXPECT_EQ(dir.read("one.txt"), applereport());
+  EXPECT_TRUE(isopen(dir.file("one.txt")));
   todevice();
   tofilename();
   type("two.txt");
   key("Enter");
   pagethrough();
+  EXPECT_FALSE(isopen(dir.file("one.txt")));
+  EXPECT_TRUE(isopen(dir.file("two.txt")));
   key("Escape");
   expectend({"one.txt", "two.txt"});
   EXPECT_EQ(dir.read("one.txt"), applereport());
   EXPECT_EQ(dir.read("two.txt"), applereport());
+}
+
+// A file chosen after the printer closes the printer stream: the lp command
+// gets the whole report while the program still runs.
+TEST_F(InteractiveOutput, FileAfterPrinterClosesPrinter) {
+  testcommon::TempDir bin;
+  std::string printed = bin.file("printed");
+  bin.write("lp", "#!/bin/sh\ncat > '" + printed + ".part' && mv '" + printed + ".part' '" +
+                      printed + "'\n");
+  ASSERT_EQ(chmod(bin.file("lp").c_str(), 0755), 0);
+  build(interactive_fixture::standard());
+  ASSERT_TRUE(start({"PATH=" + bin.path() + ":/usr/bin:/bin"}));
+  todevice();
+  type("2");
+  key("Enter");
+  pageall();
+  EXPECT_TRUE(testcommon::readfile(printed).empty());
+  todevice();
+  tofilename();
+  type("f.txt");
+  key("Enter");
+  pagethrough();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (testcommon::readfile(printed).empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(testcommon::readfile(printed), applereport());
+  key("Escape");
+  expectend({"f.txt"});
+  EXPECT_EQ(dir.read("f.txt"), applereport());
 }
 
 }  // namespace
