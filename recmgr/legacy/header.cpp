@@ -31,13 +31,15 @@ int locatefcr(Image& im, int form, Header& h, std::string& why) {
   return stok;
 }
 
-// Refuses what this reader cannot serve: later 6.x versions, compressed and
-// variable-tail-table files, a file left in accelerated mode.
+// Refuses what this reader cannot serve: later 6.x versions, compressed,
+// key-only and variable-tail-table files, a file left in accelerated mode.
 int checkform(const Header& h, const uint8_t* fcr, std::string& why) {
   if (h.form == fmtv6 && h.version != 0x0600 && h.version != 0x0610)
     return fail(why, stnotlegacy, "the file is of a later record manager version (not 6.0 or 6.1)");
   if (h.userflags & ffcompress)
     return fail(why, stnotlegacy, "the file holds compressed records, which cannot be read");
+  if (h.userflags & ffkeyonly)
+    return fail(why, stnotlegacy, "the file is a key-only file, whose records cannot be read");
   if (h.userflags & ffvats)
     return fail(why, stnotlegacy,
                 "the file keeps variable-tail allocation tables, which cannot be read");

@@ -18,7 +18,7 @@ constexpr uint32_t nopage = 0xFFFFFF;
 constexpr uint16_t kfdup = 0x0001, kfnullall = 0x0008, kfseg = 0x0010, kfacs = 0x0020,
                    kfrepeat = 0x0080, kfext = 0x0100, kfnullany = 0x0200, kfnocase = 0x0400;
 constexpr uint16_t ffvariable = 0x0001, fftruncate = 0x0002, ffcompress = 0x0008,
-                   ffvats = 0x0800;
+                   ffkeyonly = 0x0010, ffvats = 0x0800;
 
 // Little-endian u16 at p.
 inline uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -72,7 +72,11 @@ struct SlotLayout {
 // Data and variable pages of the file, in position order.
 struct DataPage {
   uint32_t phys = 0;
-  uint32_t number = 0;  // page number used in positions: physical (pre-6) or logical (6.x)
+  // Page number the positions of its records use: physical in pre-6 files,
+  // logical in 6.x files (a record keeps its position when shadow paging
+  // moves its page; the notes leave this open, and the duplicate pointers of
+  // 6.x files are taken to be of the same form).
+  uint32_t number = 0;
 };
 struct PageMap {
   std::vector<DataPage> data;

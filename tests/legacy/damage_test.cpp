@@ -3,6 +3,7 @@
 // match, compressed and variable-tail-table files, later versions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -64,6 +65,8 @@ const Damage common[] = {
     {"count zero", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x1C, 0); }, 2},
     {"compressed", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | 0x0008); }, 30},
     {"variable-tail tables", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | 0x0800); }, 30},
+    {"key-only", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | 0x0010); }, 30},
+    {"count beyond any slot count", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x1A, 0xFFFF); }, 2},
     {"accelerated", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x0A, 1); }, 42},
     {"physical length too small", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x18, 12); }, 2},
     {"physical length zero", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x18, 0); }, 2},
@@ -187,6 +190,32 @@ TEST(LegacyDamage, FreeChainAtTheLastByteOfTheFile) {
   std::string why;
   EXPECT_EQ(legacytest::readbytes(b, f, why), 2);
   EXPECT_NE(why.find("outside"), std::string::npos) << why;
+}
+
+TEST(LegacyDamage, ImplausibleBlankCountsAreRefused) {
+  // Each record may add up to 65,535 restored blanks; together they must stay
+  // within a small multiple of the file's size.
+  for (int form : {5, 6}) {
+    Spec s = legacytest::samplespec(form, 4096, true, 200);
+    s.truncate = true;
+    Output o = legacygen::build(s);
+    std::string b = o.bytes;
+    for (size_t i = 0; i < s.records.size(); i++)
+      if (o.pos[i]) set16(b, o.slotat[i] + o.datafix + s.reclen + 4, 0xFFFF);
+    legacy::File f;
+    std::string why;
+    EXPECT_EQ(legacytest::readbytes(b, f, why), 2) << form;
+    EXPECT_NE(why.find("blank"), std::string::npos) << why;
+    // A few long runs of blanks are fine.
+    b = o.bytes;
+    set16(b, o.slotat[0] + o.datafix + s.reclen + 4, 0xFFFF);
+    ASSERT_EQ(legacytest::readbytes(b, f, why), 0) << why;
+    auto r = std::find_if(f.records.begin(), f.records.end(), [&](const legacy::Record& x) { return x.pos == o.pos[0]; });
+    ASSERT_NE(r, f.records.end());
+    ASSERT_EQ(r->len, s.records[0].size() + 0xFFFF);
+    const uint8_t* d = legacy::recdata(f, static_cast<size_t>(r - f.records.begin()));
+    EXPECT_TRUE(std::all_of(d + s.records[0].size(), d + r->len, [](uint8_t c) { return c == ' '; }));
+  }
 }
 
 TEST(LegacyDamage, MessagesSayWhy) {
