@@ -14,8 +14,9 @@ constexpr int cols = 80, rows = 25, screenbytes = cols * rows * 2;
 // (normal end, exit(), signals). Call first thing in main().
 void start(int argc, char** argv);
 
-// Restores the terminal and prints the lasting rows (see lastingto). Safe to
-// call more than once; also run automatically at exit.
+// Restores the terminal and prints the lasting rows (see lastingto), then
+// what was written to standard error while the screen was up. Safe to call
+// more than once (later calls do nothing); also run automatically at exit.
 void finish();
 
 // The 4000-byte cell buffer that is the screen (character, attribute pairs).
@@ -36,6 +37,7 @@ void bell();
 
 // Blocks for one key and returns its PC key value: a character code 1..255,
 // or scan code * 256 for keys without one (0x4800 cursor up ...); 27 for ESC.
+// Shows the screen first. Ctrl-C ends the program with status 130.
 int readkey();
 
 // The cells changed: shown within about 1/60 s, never per character.
@@ -44,9 +46,12 @@ void touched();
 // The program is about to wait (a key, a pause): show the screen now.
 void flush();
 
-// Where the lasting rows of the final screen go at exit when the display is
-// headless: 1 standard output (the default), 2 standard error. The fatal path
-// and the notices select 2.
+// Where the lasting rows of the final screen go at exit: 1 standard output
+// (the default), 2 standard error, 0 nowhere. The fatal path and the notices
+// select 2. On a terminal they are printed in their colours after leaving the
+// screen; headless, or on a stream that is no terminal, as plain UTF-8 text.
+// The lasting rows are the rows from the first to the last one that shows a
+// character.
 void lastingto(int fd);
 
 // 1 when no terminal is attached (headless display).
