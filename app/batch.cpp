@@ -17,6 +17,14 @@
 
 namespace {
 
+// The pause after a batch report, in milliseconds; benchmark builds set
+// RODAZIR_BENCH_NO_PAUSE so that timings hold only the report itself.
+#ifdef RODAZIR_BENCH_NO_PAUSE
+constexpr uint16_t endpause = 0;
+#else
+constexpr uint16_t endpause = 500;
+#endif
+
 // ASCII upper case of one character; other bytes unchanged.
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
@@ -185,7 +193,7 @@ void batchuser(char* uid, char* name, char* option) {
   if (!visibledef(comprec->name)) return;
   if (!batchdest(option)) return;
   userreport(0);
-  waitms(500);
+  waitms(endpause);
 }
 
 // The poll summary report of a visible definition.
@@ -195,7 +203,7 @@ void batchpoll(char* name, char* option) {
   if (!visibledef(name)) return;
   if (!batchdest(option)) return;
   pollreport(0);
-  waitms(500);
+  waitms(endpause);
 }
 
 // The questionnaire summary report of a visible definition.
@@ -205,5 +213,5 @@ void batchquest(char* name, char* option) {
   if (!visibledef(name)) return;
   if (!batchdest(option)) return;
   questreport(0);
-  waitms(500);
+  waitms(endpause);
 }
