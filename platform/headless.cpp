@@ -36,12 +36,14 @@ bool fill(int timeoutms) {
     return false;
   }
   pollfd p = {inputfd, POLLIN, 0};
-  int r = poll(&p, 1, timeoutms);
-  if (r < 0 && errno == EINTR) return false;
-  if (r == 0) return false;
+  int r;
+  // A signal does not end a wait for a key; it does end a short wait.
+  while ((r = poll(&p, 1, timeoutms)) < 0 && errno == EINTR && timeoutms < 0) {}
+  if (r == 0 || (r < 0 && errno == EINTR)) return false;  // timed out, or interrupted
   char buf[256];
-  ssize_t n = read(inputfd, buf, sizeof buf);
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  ssize_t n;
+  while ((n = read(inputfd, buf, sizeof buf)) < 0 && errno == EINTR) {}
+  if (n < 0 && errno == EAGAIN) return false;
   if (n <= 0) {
     inputeof = true;
     return false;

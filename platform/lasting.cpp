@@ -29,6 +29,7 @@ int lastingrange(const uint8_t* cells, int* first, int* last) {
 
 // One row as UTF-8 without trailing blanks.
 std::string plainrow(const uint8_t* cells, int row) {
+  if (row < 0 || row >= rows) return "";
   int end = cols;
   while (end > 0 && blankchar(cells[(row * cols + end - 1) * 2])) end--;
   char text[cols + 1];
