@@ -8,7 +8,7 @@
 // fmtpre6 and fmtv6 it calls read() and, on status 0, builds an in-memory store
 // of its own form:
 //  - layout from reclen, pagesize, fileflags and keys (Segment fields are
-//    those of a Create key specification, offset 0-based; Segment::acs picks
+//    those of a Create key description, offset 0-based; Segment::acs picks
 //    the ACS block in File::acs; pre-6 and 6.0 files have at most one);
 //  - every record of File::records (recdata(), Record::len bytes) with
 //    Record::pos as its position: Get Position returns it, Get Direct takes it,
@@ -119,7 +119,7 @@ int keynull(const File& f, size_t i, int k);
 uint32_t uniquevalues(const File& f, int k);
 
 // Fills a Stat (15) data buffer (capacity *len) from the layout, the form's own
-// file specification included; version1 = 1 for key number -1 (6.x then also
+// file description included; version1 = 1 for key number -1 (6.x then also
 // reports the file version). Sets *len; returns 0 or 22 when it does not fit.
 int statbuffer(const File& f, int version1, uint8_t* buf, uint16_t* len);
 

@@ -58,8 +58,8 @@ int segisnull(const Segment& s, const uint8_t* rec) {
   return 1;
 }
 
-// Writes the 16-byte file specification.
-void filespec(const File& f, int version1, uint8_t* b) {
+// Writes the 16-byte file description of the Stat buffer.
+void filepart(const File& f, int version1, uint8_t* b) {
   std::memset(b, 0, 16);
   auto put16 = [](uint8_t* p, uint32_t v) { p[0] = v & 0xFF, p[1] = (v >> 8) & 0xFF; };
   put16(b, f.reclen);
@@ -76,8 +76,8 @@ void filespec(const File& f, int version1, uint8_t* b) {
   // 14: unused pages are not tracked by this reader and read as 0.
 }
 
-// Writes one 16-byte key specification.
-void keyspec(const Segment& s, uint32_t unique, uint8_t* b) {
+// Writes one 16-byte key (segment) description.
+void keypart(const Segment& s, uint32_t unique, uint8_t* b) {
   std::memset(b, 0, 16);
   uint32_t pos = s.offset + 1u;
   b[0] = pos & 0xFF, b[1] = (pos >> 8) & 0xFF;
@@ -126,11 +126,11 @@ int statbuffer(const File& f, int version1, uint8_t* buf, uint16_t* len) {
   for (const Key& k : f.keys) nseg += k.segs.size();
   size_t need = 16 + 16 * nseg + 265 * f.acs.size();
   if (!buf || !len || need > *len) return 22;
-  filespec(f, version1, buf);
+  filepart(f, version1, buf);
   uint8_t* at = buf + 16;
   for (size_t k = 0; k < f.keys.size(); k++) {
     uint32_t unique = uniquevalues(f, static_cast<int>(k));
-    for (const Segment& s : f.keys[k].segs) keyspec(s, unique, at), at += 16;
+    for (const Segment& s : f.keys[k].segs) keypart(s, unique, at), at += 16;
   }
   for (const Acs& a : f.acs) std::memcpy(at, a.data(), a.size()), at += a.size();
   *len = static_cast<uint16_t>(need);

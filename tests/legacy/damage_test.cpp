@@ -13,33 +13,35 @@
 namespace {
 
 using legacygen::Output;
-using legacygen::Spec;
+using legacygen::Plan;
 
+// Writes a little-endian u16 at offset at.
 void set16(std::string& b, size_t at, uint32_t v) {
   b.at(at) = static_cast<char>(v & 0xFF);
   b.at(at + 1) = static_cast<char>((v >> 8) & 0xFF);
 }
+// The little-endian u16 at offset at.
 uint32_t get16(const std::string& b, size_t at) {
   return static_cast<uint8_t>(b.at(at)) | static_cast<uint8_t>(b.at(at + 1)) << 8;
 }
 
 // The sample files the damage is done to: variable records, deleted records,
 // two linked keys; the 6.x one with shadow pages and its second copies current.
-Spec base(int form) {
-  Spec s = legacytest::samplespec(form, 512, true, 40);
+Plan base(int form) {
+  Plan s = legacytest::sampleplan(form, 512, true, 40);
   if (form == 6) s.shadow = true, s.second = true;
   return s;
 }
 
 // The file offset of record i's variable-tail pointer.
-size_t tailat(const Spec& s, const Output& o, size_t i) { return o.slotat[i] + o.datafix + s.reclen; }
+size_t tailat(const Plan& s, const Output& o, size_t i) { return o.slotat[i] + o.datafix + s.reclen; }
 
 // The file offset of record i's duplicate pointer pair for linked key j.
 size_t dupat(const Output& o, size_t i, int j) { return o.slotat[i] + o.dupsat + 8 * static_cast<size_t>(j); }
 
 // The file offset of the fragment record i's tail starts with (pre-6: physical
 // page; 6.x: logical page, found among the generator's variable pages).
-size_t firstfragment(const Spec& s, const Output& o, const std::string& b, size_t i) {
+size_t firstfragment(const Plan& s, const Output& o, const std::string& b, size_t i) {
   size_t t = tailat(s, o, i);
   uint32_t page = static_cast<uint8_t>(b[t]) << 16 | static_cast<uint8_t>(b[t + 2]) << 8 | static_cast<uint8_t>(b[t + 1]);
   uint32_t f = static_cast<uint8_t>(b[t + 3]);
@@ -53,59 +55,59 @@ size_t firstfragment(const Spec& s, const Output& o, const std::string& b, size_
 
 struct Damage {
   const char* name;
-  std::function<void(std::string&, const Spec&, const Output&)> apply;
+  std::function<void(std::string&, const Plan&, const Output&)> apply;
   int want;
 };
 
 // Record 7 has a two-fragment tail, 8 a tail of its own; records 0, 6, 12 ... 36
 // form one chain of key 1 (linked pair 0), oldest first.
 const Damage common[] = {
-    {"count one more", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x1C, get16(b, o.fcrat + 0x1C) + 1); }, 2},
-    {"count one less", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x1C, get16(b, o.fcrat + 0x1C) - 1); }, 2},
-    {"count zero", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x1C, 0); }, 2},
-    {"compressed", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | 0x0008); }, 30},
-    {"variable-tail tables", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | 0x0800); }, 30},
-    {"key-only", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | 0x0010); }, 30},
-    {"count beyond any slot count", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x1A, 0xFFFF); }, 2},
-    {"accelerated", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x0A, 1); }, 42},
-    {"physical length too small", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x18, 12); }, 2},
-    {"physical length zero", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x18, 0); }, 2},
-    {"physical length over a page", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x18, 600); }, 2},
-    {"record length zero", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x16, 0); }, 2},
-    {"too many keys", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x14, 200); }, 2},
-    {"shorter than a page", [](std::string& b, const Spec&, const Output&) { b.resize(300); }, 2},
-    {"tail pointer outside", [](std::string& b, const Spec& s, const Output& o) { b.replace(tailat(s, o, 7), 4, std::string("\x00\x00\xFF\x00", 4)); }, 2},
-    {"tail shared by two records", [](std::string& b, const Spec& s, const Output& o) { b.replace(tailat(s, o, 8), 4, b.substr(tailat(s, o, 7), 4)); }, 2},
-    {"tail fragment pointing at itself", [](std::string& b, const Spec& s, const Output& o) { b.replace(firstfragment(s, o, b, 7), 4, b.substr(tailat(s, o, 7), 4)); }, 2},
-    {"duplicate pointer outside", [](std::string& b, const Spec&, const Output& o) { legacygen::putswapped(b, dupat(o, 0, 0) + 4, 0x7FFFFFF0); }, 2},
-    {"duplicate pointer at no record", [](std::string& b, const Spec&, const Output& o) { legacygen::putswapped(b, dupat(o, 0, 0) + 4, o.pos[0] + 1); }, 2},
-    {"duplicate chain broken", [](std::string& b, const Spec&, const Output& o) { legacygen::putswapped(b, dupat(o, 0, 0) + 4, o.pos[12]); }, 2},
-    {"duplicate chain closed into a ring", [](std::string& b, const Spec&, const Output& o) {
+    {"count one more", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x1C, get16(b, o.fcrat + 0x1C) + 1); }, 2},
+    {"count one less", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x1C, get16(b, o.fcrat + 0x1C) - 1); }, 2},
+    {"count zero", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x1C, 0); }, 2},
+    {"compressed", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | 0x0008); }, 30},
+    {"variable-tail tables", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | 0x0800); }, 30},
+    {"key-only", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | 0x0010); }, 30},
+    {"count beyond any slot count", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x1A, 0xFFFF); }, 2},
+    {"accelerated", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x0A, 1); }, 42},
+    {"physical length too small", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x18, 12); }, 2},
+    {"physical length zero", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x18, 0); }, 2},
+    {"physical length over a page", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x18, 600); }, 2},
+    {"record length zero", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x16, 0); }, 2},
+    {"too many keys", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x14, 200); }, 2},
+    {"shorter than a page", [](std::string& b, const Plan&, const Output&) { b.resize(300); }, 2},
+    {"tail pointer outside", [](std::string& b, const Plan& s, const Output& o) { b.replace(tailat(s, o, 7), 4, std::string("\x00\x00\xFF\x00", 4)); }, 2},
+    {"tail shared by two records", [](std::string& b, const Plan& s, const Output& o) { b.replace(tailat(s, o, 8), 4, b.substr(tailat(s, o, 7), 4)); }, 2},
+    {"tail fragment pointing at itself", [](std::string& b, const Plan& s, const Output& o) { b.replace(firstfragment(s, o, b, 7), 4, b.substr(tailat(s, o, 7), 4)); }, 2},
+    {"duplicate pointer outside", [](std::string& b, const Plan&, const Output& o) { legacygen::putswapped(b, dupat(o, 0, 0) + 4, 0x7FFFFFF0); }, 2},
+    {"duplicate pointer at no record", [](std::string& b, const Plan&, const Output& o) { legacygen::putswapped(b, dupat(o, 0, 0) + 4, o.pos[0] + 1); }, 2},
+    {"duplicate chain broken", [](std::string& b, const Plan&, const Output& o) { legacygen::putswapped(b, dupat(o, 0, 0) + 4, o.pos[12]); }, 2},
+    {"duplicate chain closed into a ring", [](std::string& b, const Plan&, const Output& o) {
        legacygen::putswapped(b, dupat(o, 36, 0) + 4, o.pos[0]);
        legacygen::putswapped(b, dupat(o, 0, 0), o.pos[36]);
      }, 2},
-    {"duplicate pointer at itself", [](std::string& b, const Spec&, const Output& o) {
+    {"duplicate pointer at itself", [](std::string& b, const Plan&, const Output& o) {
        legacygen::putswapped(b, dupat(o, 36, 0) + 4, o.pos[36]);
      }, 2},
 };
 
 const Damage pre6[] = {
-    {"truncated by a page", [](std::string& b, const Spec&, const Output&) { b.resize(b.size() - 512); }, 2},
-    {"truncated inside a page", [](std::string& b, const Spec&, const Output&) { b.resize(b.size() - 100); }, 2},
-    {"needs recovery", [](std::string& b, const Spec&, const Output&) { set16(b, 0x22, 0xFFFF); }, 2},
-    {"format level 6", [](std::string& b, const Spec&, const Output&) { b[7] = 6; }, 30},
-    {"key outside the record", [](std::string& b, const Spec&, const Output&) { set16(b, 0x110 + 0x14, 15); }, 2},
-    {"more keys than blocks", [](std::string& b, const Spec&, const Output&) { set16(b, 0x14, 5); }, 2},
-    {"free chain outside", [](std::string& b, const Spec&, const Output&) { legacygen::putswapped(b, 0x10, 0x7FFFFFF0); }, 2},
-    {"free chain off a slot", [](std::string& b, const Spec& s, const Output& o) { legacygen::putswapped(b, 0x10, o.slotat[s.deleted.back()] + 1); }, 2},
-    {"free chain loop", [](std::string& b, const Spec& s, const Output& o) {
+    {"truncated by a page", [](std::string& b, const Plan&, const Output&) { b.resize(b.size() - 512); }, 2},
+    {"truncated inside a page", [](std::string& b, const Plan&, const Output&) { b.resize(b.size() - 100); }, 2},
+    {"needs recovery", [](std::string& b, const Plan&, const Output&) { set16(b, 0x22, 0xFFFF); }, 2},
+    {"format level 6", [](std::string& b, const Plan&, const Output&) { b[7] = 6; }, 30},
+    {"key outside the record", [](std::string& b, const Plan&, const Output&) { set16(b, 0x110 + 0x14, 15); }, 2},
+    {"more keys than blocks", [](std::string& b, const Plan&, const Output&) { set16(b, 0x14, 5); }, 2},
+    {"free chain outside", [](std::string& b, const Plan&, const Output&) { legacygen::putswapped(b, 0x10, 0x7FFFFFF0); }, 2},
+    {"free chain off a slot", [](std::string& b, const Plan& s, const Output& o) { legacygen::putswapped(b, 0x10, o.slotat[s.deleted.back()] + 1); }, 2},
+    {"free chain loop", [](std::string& b, const Plan& s, const Output& o) {
        legacygen::putswapped(b, o.slotat[s.deleted.front()], o.slotat[s.deleted.back()]);
      }, 2},
-    {"tail pointer at the header", [](std::string& b, const Spec& s, const Output& o) { b.replace(tailat(s, o, 7), 4, std::string("\x00\x00\x00\x00", 4)); }, 2},
-    {"tail pointer at a data page", [](std::string& b, const Spec& s, const Output& o) {
+    {"tail pointer at the header", [](std::string& b, const Plan& s, const Output& o) { b.replace(tailat(s, o, 7), 4, std::string("\x00\x00\x00\x00", 4)); }, 2},
+    {"tail pointer at a data page", [](std::string& b, const Plan& s, const Output& o) {
        b.replace(tailat(s, o, 7), 4, std::string("\x00", 1) + static_cast<char>(o.datapages[0]) + std::string("\x00\x00", 2));
      }, 2},
-    {"tail to a deleted fragment", [](std::string& b, const Spec& s, const Output& o) {
+    {"tail to a deleted fragment", [](std::string& b, const Plan& s, const Output& o) {
        size_t t = tailat(s, o, 7);
        uint32_t page = static_cast<uint8_t>(b[t + 1]);
        set16(b, page * 512 + 512 - 2 - 2 * static_cast<uint8_t>(b[t + 3]), 0xFFFF);
@@ -114,41 +116,41 @@ const Damage pre6[] = {
 
 // The current FCR of the 6.x base is page 1; page 0 is the stale copy.
 const Damage v6[] = {
-    {"later version", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x4A, 0x0700); }, 30},
-    {"earlier version word", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x4A, 0x0500); }, 30},
-    {"compressed flag only in the stale header", [](std::string& b, const Spec&, const Output&) { set16(b, 0x106, get16(b, 0x106) | 0x0008); }, 0},
-    {"page sizes of the headers differ", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x08, 1024); }, 2},
-    {"key table count differs", [](std::string& b, const Spec&, const Output& o) { b[o.fcrat + 0x76] = 2; }, 2},
-    {"key table past the page", [](std::string& b, const Spec&, const Output& o) { set16(b, o.fcrat + 0x78, 0x1FF); }, 2},
-    {"segment before the record", [](std::string& b, const Spec&, const Output& o) {
+    {"later version", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x4A, 0x0700); }, 30},
+    {"earlier version word", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x4A, 0x0500); }, 30},
+    {"compressed flag only in the stale header", [](std::string& b, const Plan&, const Output&) { set16(b, 0x106, get16(b, 0x106) | 0x0008); }, 0},
+    {"page sizes of the headers differ", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x08, 1024); }, 2},
+    {"key table count differs", [](std::string& b, const Plan&, const Output& o) { b[o.fcrat + 0x76] = 2; }, 2},
+    {"key table past the page", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x78, 0x1FF); }, 2},
+    {"segment before the record", [](std::string& b, const Plan&, const Output& o) {
        set16(b, o.fcrat + get16(b, o.fcrat + 0x110) + 0x14, 1);
      }, 2},
-    {"data page header of another page", [](std::string& b, const Spec&, const Output& o) { b[o.datapages[0] * 512 + 2] ^= 0x40; }, 2},
-    {"data page of another type", [](std::string& b, const Spec&, const Output& o) { b[o.datapages[0] * 512 + 1] = 'V'; }, 2},
-    {"both page table copies damaged", [](std::string& b, const Spec&, const Output&) { b[2 * 512] = 'X', b[3 * 512] = 'X'; }, 2},
-    {"current page table copy damaged", [](std::string& b, const Spec&, const Output&) { b[3 * 512 + 1] = 'X'; }, 2},
-    {"two entries share a page", [](std::string& b, const Spec&, const Output& o) {
+    {"data page header of another page", [](std::string& b, const Plan&, const Output& o) { b[o.datapages[0] * 512 + 2] ^= 0x40; }, 2},
+    {"data page of another type", [](std::string& b, const Plan&, const Output& o) { b[o.datapages[0] * 512 + 1] = 'V'; }, 2},
+    {"both page table copies damaged", [](std::string& b, const Plan&, const Output&) { b[2 * 512] = 'X', b[3 * 512] = 'X'; }, 2},
+    {"current page table copy damaged", [](std::string& b, const Plan&, const Output&) { b[3 * 512 + 1] = 'X'; }, 2},
+    {"two entries share a page", [](std::string& b, const Plan&, const Output& o) {
        uint32_t L = get16(b, o.datapages[0] * 512 + 2);
        set16(b, 3 * 512 + 4 + 4 * L + 2, o.datapages[1]);
      }, 2},
-    {"entry past the end of the file", [](std::string& b, const Spec&, const Output& o) {
+    {"entry past the end of the file", [](std::string& b, const Plan&, const Output& o) {
        uint32_t L = get16(b, o.datapages[1] * 512 + 2);
        set16(b, 3 * 512 + 4 + 4 * L + 2, 0xFFF0);
      }, 2},
-    {"tail pointer at a data page", [](std::string& b, const Spec& s, const Output& o) {
+    {"tail pointer at a data page", [](std::string& b, const Plan& s, const Output& o) {
        uint32_t L = get16(b, o.datapages[0] * 512 + 2);
        b.replace(tailat(s, o, 7), 4, std::string("\x00", 1) + static_cast<char>(L) + std::string("\x00\x00", 2));
      }, 2},
     // The last page is the stale shadow copy: losing it loses nothing live.
-    {"stale last page cut off", [](std::string& b, const Spec&, const Output&) { b.resize(b.size() - 512); }, 0},
-    {"stale last page cut short", [](std::string& b, const Spec&, const Output&) { b.resize(b.size() - 100); }, 0},
-    {"truncated into the live pages", [](std::string& b, const Spec&, const Output&) { b.resize(b.size() - 612); }, 2},
-    {"shorter than four pages", [](std::string& b, const Spec&, const Output&) { b.resize(3 * 512); }, 2},
+    {"stale last page cut off", [](std::string& b, const Plan&, const Output&) { b.resize(b.size() - 512); }, 0},
+    {"stale last page cut short", [](std::string& b, const Plan&, const Output&) { b.resize(b.size() - 100); }, 0},
+    {"truncated into the live pages", [](std::string& b, const Plan&, const Output&) { b.resize(b.size() - 612); }, 2},
+    {"shorter than four pages", [](std::string& b, const Plan&, const Output&) { b.resize(3 * 512); }, 2},
 };
 
 // Applies each damage to a fresh copy of the form's base file.
 void run(int form, const Damage* list, size_t n) {
-  Spec s = base(form);
+  Plan s = base(form);
   Output o = legacygen::build(s);
   {
     legacy::File f;
@@ -179,7 +181,7 @@ TEST(LegacyDamage, SixXOnly) { run(6, v6, std::size(v6)); }
 TEST(LegacyDamage, FreeChainAtTheLastByteOfTheFile) {
   // One-byte slots: a free-chain entry in the very last slot would hold its
   // 4-byte successor partly past the end of the file.
-  Spec s = legacytest::samplespec(5, 512, false, 10);
+  Plan s = legacytest::sampleplan(5, 512, false, 10);
   s.keys.clear();
   Output o = legacygen::build(s);
   std::string b = o.bytes;
@@ -196,7 +198,7 @@ TEST(LegacyDamage, ImplausibleBlankCountsAreRefused) {
   // Each record may add up to 65,535 restored blanks; together they must stay
   // within a small multiple of the file's size.
   for (int form : {5, 6}) {
-    Spec s = legacytest::samplespec(form, 4096, true, 200);
+    Plan s = legacytest::sampleplan(form, 4096, true, 200);
     s.truncate = true;
     Output o = legacygen::build(s);
     std::string b = o.bytes;
@@ -219,7 +221,7 @@ TEST(LegacyDamage, ImplausibleBlankCountsAreRefused) {
 }
 
 TEST(LegacyDamage, MessagesSayWhy) {
-  Spec s = base(6);
+  Plan s = base(6);
   Output o = legacygen::build(s);
   struct { uint16_t flag; const char* word; } cases[] = {{0x0008, "compressed"}, {0x0800, "variable-tail"}};
   for (auto c : cases) {

@@ -8,6 +8,7 @@
 
 namespace legacytest {
 
+// One sample record: id, group, city, score, then the tail.
 std::string samplerecord(uint32_t id, const std::string& group, const std::string& city, int16_t score,
                          size_t tail) {
   std::string r(16, '\0');
@@ -19,6 +20,7 @@ std::string samplerecord(uint32_t id, const std::string& group, const std::strin
   return r;
 }
 
+// The three sample keys (unique id, segmented group+score, nullable city).
 std::vector<legacygen::Key> samplekeys(bool acs, bool nocase) {
   legacygen::Key id{{{0, 4, 0x0100, 14, 0}}};
   legacygen::Key grp{{{4, 6, 0x0001 | 0x0002 | 0x0100, 0, 0}, {14, 2, 0x0001 | 0x0002 | 0x0100 | 0x0040, 1, 0}}};
@@ -27,8 +29,9 @@ std::vector<legacygen::Key> samplekeys(bool acs, bool nocase) {
   return {id, grp, city};
 }
 
-legacygen::Spec samplespec(int form, uint16_t ps, bool variable, size_t n) {
-  legacygen::Spec s;
+// A sample file plan with n records.
+legacygen::Plan sampleplan(int form, uint16_t ps, bool variable, size_t n) {
+  legacygen::Plan s;
   s.form = form;
   s.ps = ps;
   s.reclen = 16;
@@ -45,13 +48,15 @@ legacygen::Spec samplespec(int form, uint16_t ps, bool variable, size_t n) {
   return s;
 }
 
+// Reads the bytes back through a temporary file.
 int readbytes(const std::string& bytes, legacy::File& f, std::string& why) {
   testcommon::TempDir dir;
   std::string path = dir.write("FILE.DAT", bytes);
   return legacy::read(path.c_str(), f, why);
 }
 
-void expectsame(const legacygen::Spec& s, const legacygen::Output& o, const legacy::File& f) {
+// Compares the read file with the generator's records, positions and ranks.
+void expectsame(const legacygen::Plan& s, const legacygen::Output& o, const legacy::File& f) {
   std::vector<size_t> live;
   for (size_t i = 0; i < s.records.size(); i++)
     if (std::find(s.deleted.begin(), s.deleted.end(), i) == s.deleted.end()) live.push_back(i);

@@ -19,13 +19,13 @@ std::string samplerecord(uint32_t id, const std::string& group, const std::strin
 // 2 city (string dup, case-insensitive or ACS as asked, null when blank).
 std::vector<legacygen::Key> samplekeys(bool acs, bool nocase);
 
-// A spec with n sample records (every fourth deleted, slots shuffled).
-legacygen::Spec samplespec(int form, uint16_t ps, bool variable, size_t n);
+// A plan with n sample records (every fourth deleted, slots shuffled).
+legacygen::Plan sampleplan(int form, uint16_t ps, bool variable, size_t n);
 
 // Reads bytes through a file on disk; returns the status.
 int readbytes(const std::string& bytes, legacy::File& f, std::string& why);
 
 // Checks records, positions and duplicate ranks against what was written.
-void expectsame(const legacygen::Spec& s, const legacygen::Output& o, const legacy::File& f);
+void expectsame(const legacygen::Plan& s, const legacygen::Output& o, const legacy::File& f);
 
 }  // namespace legacytest

@@ -86,7 +86,7 @@ TEST(LegacyRead, MissingAndForeignFiles) {
 TEST(LegacyRead, UnreadableFileGivesPermissionStatus) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   testcommon::TempDir dir;
-  legacygen::Spec s = legacytest::samplespec(5, 512, false, 4);
+  legacygen::Plan s = legacytest::sampleplan(5, 512, false, 4);
   std::string path = dir.write("LOCKED.DAT", legacygen::build(s).bytes);
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
   legacy::File f;

@@ -11,22 +11,22 @@
 
 namespace {
 
-using legacygen::Spec;
+using legacygen::Plan;
 
 // The files the mutations start from.
 std::vector<std::string> seeds() {
   std::vector<std::string> out;
-  Spec a = legacytest::samplespec(5, 512, true, 30);
+  Plan a = legacytest::sampleplan(5, 512, true, 30);
   a.fragmax = 12;
   out.push_back(legacygen::build(a).bytes);
-  Spec b = legacytest::samplespec(6, 512, true, 30);
+  Plan b = legacytest::sampleplan(6, 512, true, 30);
   b.shadow = true, b.second = true, b.fragmax = 12;
   out.push_back(legacygen::build(b).bytes);
-  Spec c = legacytest::samplespec(6, 1024, false, 30);
+  Plan c = legacytest::sampleplan(6, 1024, false, 30);
   c.version = 0x0610, c.acs = true, c.acstable = legacygen::uppertable();
   c.keys = legacytest::samplekeys(true, false);
   out.push_back(legacygen::build(c).bytes);
-  Spec d = legacytest::samplespec(5, 1024, true, 20);
+  Plan d = legacytest::sampleplan(5, 1024, true, 20);
   d.truncate = true, d.acs = true, d.acstable = legacygen::uppertable();
   d.keys = legacytest::samplekeys(true, false);
   out.push_back(legacygen::build(d).bytes);

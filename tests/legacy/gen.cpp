@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint32_t none = 0xFFFFFFFF;
 
+// Little-endian writers at a byte offset (bounds-checked).
 void put8(std::string& b, size_t at, uint32_t v) { b.at(at) = static_cast<char>(v & 0xFF); }
 void put16(std::string& b, size_t at, uint32_t v) { put8(b, at, v), put8(b, at + 1, v >> 8); }
 void put32(std::string& b, size_t at, uint32_t v) { put16(b, at, v), put16(b, at + 2, v >> 16); }
@@ -29,7 +30,7 @@ struct VPage {
 };
 
 struct Writer {
-  const Spec& s;
+  const Plan& s;
   Output out;
   bool v6;
   uint32_t nlinked = 0, physlen = 0, spp = 0, tailat = 0, blanksat = 0;
@@ -43,7 +44,7 @@ struct Writer {
   std::vector<uint32_t> dataphys, varphys;
   std::vector<std::string> pages;  // physical pages
 
-  explicit Writer(const Spec& sp) : s(sp), v6(sp.form == 6) {}
+  explicit Writer(const Plan& sp) : s(sp), v6(sp.form == 6) {}
 };
 
 // Linked keys, slot parts and slots per page.
@@ -432,15 +433,18 @@ Output buildv6(Writer& w) {
 
 }  // namespace
 
+// Writes a word-swapped 32-bit value: high word first.
 void putswapped(std::string& b, size_t at, uint32_t v) { put16(b, at, v >> 16), put16(b, at + 2, v); }
 
+// An ACS table folding a-z to upper case.
 std::array<uint8_t, 256> uppertable() {
   std::array<uint8_t, 256> t{};
   for (int i = 0; i < 256; i++) t[static_cast<size_t>(i)] = static_cast<uint8_t>(i >= 'a' && i <= 'z' ? i - 32 : i);
   return t;
 }
 
-Output build(const Spec& s) {
+// Writes the file a plan describes.
+Output build(const Plan& s) {
   Writer w(s);
   layout(w);
   if (w.spp == 0) throw std::runtime_error("slot does not fit a page");

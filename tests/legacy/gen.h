@@ -22,7 +22,7 @@ struct Key {
   std::vector<Seg> segs;
 };
 
-struct Spec {
+struct Plan {
   int form = 5;               // 5: pre-6 file, 6: 6.x file
   uint8_t level = 4;          // pre-6 format level (byte 7)
   uint16_t version = 0x0600;  // 6.x version word
@@ -57,8 +57,8 @@ struct Output {
   std::vector<uint32_t> datapages, varpages;  // physical pages in use
 };
 
-// Writes the file the spec describes.
-Output build(const Spec& s);
+// Writes the file the plan describes.
+Output build(const Plan& s);
 
 // An ACS table that folds a-z to upper case.
 std::array<uint8_t, 256> uppertable();

@@ -10,25 +10,26 @@
 
 namespace {
 
-using legacygen::Spec;
-using legacytest::samplespec;
+using legacygen::Plan;
+using legacytest::sampleplan;
 
-// Reads a spec's file; fails the test on a nonzero status.
-legacy::File readspec(const Spec& s) {
+// Reads a plan's file; fails the test on a nonzero status.
+legacy::File readplan(const Plan& s) {
   legacy::File f;
   std::string why;
   EXPECT_EQ(legacytest::readbytes(legacygen::build(s).bytes, f, why), 0) << why;
   return f;
 }
 
+// Little-endian u16 and u32 readers for the Stat buffer.
 uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t get32(const uint8_t* p) { return get16(p) | static_cast<uint32_t>(get16(p + 2)) << 16; }
 
 TEST(LegacyLayout, KeysAndSegmentsAsCreated) {
   for (int form : {5, 6}) {
     SCOPED_TRACE(form);
-    Spec s = samplespec(form, 1024, true, 10);
-    legacy::File f = readspec(s);
+    Plan s = sampleplan(form, 1024, true, 10);
+    legacy::File f = readplan(s);
     ASSERT_EQ(f.keys.size(), 3u);
     EXPECT_EQ(f.fileflags & 0x0001, 0x0001);
     for (size_t k = 0; k < 3; k++) {
@@ -56,27 +57,27 @@ TEST(LegacyLayout, KeysAndSegmentsAsCreated) {
 }
 
 TEST(LegacyLayout, VersionsAreReported) {
-  Spec s = samplespec(5, 512, false, 4);
+  Plan s = sampleplan(5, 512, false, 4);
   s.level = 3;
-  EXPECT_EQ(readspec(s).version, 3);
-  s = samplespec(6, 512, false, 4);
-  EXPECT_EQ(readspec(s).version, 0x0600);
+  EXPECT_EQ(readplan(s).version, 3);
+  s = sampleplan(6, 512, false, 4);
+  EXPECT_EQ(readplan(s).version, 0x0600);
   s.version = 0x0610;
-  EXPECT_EQ(readspec(s).version, 0x0610);
+  EXPECT_EQ(readplan(s).version, 0x0610);
 }
 
 TEST(LegacyLayout, AlternateCollatingSequenceFromItsPage) {
   struct { int form; uint16_t version; } forms[] = {{5, 0}, {6, 0x0600}, {6, 0x0610}};
   for (auto fv : forms) {
     SCOPED_TRACE(fv.version);
-    Spec s = samplespec(fv.form, 1024, false, 10);
+    Plan s = sampleplan(fv.form, 1024, false, 10);
     s.deleted.clear();
     if (fv.version) s.version = fv.version;
     s.keys = legacytest::samplekeys(true, false);
     s.acs = true;
     s.acstable = legacygen::uppertable();
     s.acsname = "UPPER";
-    legacy::File f = readspec(s);
+    legacy::File f = readplan(s);
     ASSERT_EQ(f.acs.size(), 1u);
     EXPECT_EQ(f.acs[0][0], 0xAC);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.acs[0].data() + 1), 5), "UPPER");
@@ -91,7 +92,7 @@ TEST(LegacyLayout, AlternateCollatingSequenceFromItsPage) {
 
 TEST(LegacyLayout, AcsKeyWithoutAcsPageIsDamaged) {
   for (int form : {5, 6}) {
-    Spec s = samplespec(form, 1024, false, 10);
+    Plan s = sampleplan(form, 1024, false, 10);
     s.keys = legacytest::samplekeys(true, false);
     legacy::File f;
     std::string why;
@@ -101,9 +102,9 @@ TEST(LegacyLayout, AcsKeyWithoutAcsPageIsDamaged) {
 }
 
 TEST(LegacyLayout, NullRuleAndDistinctValues) {
-  Spec s = samplespec(6, 1024, false, 12);
+  Plan s = sampleplan(6, 1024, false, 12);
   s.deleted.clear();
-  legacy::File f = readspec(s);
+  legacy::File f = readplan(s);
   size_t nulls = 0;
   for (size_t i = 0; i < f.records.size(); i++) nulls += legacy::keynull(f, i, 2);
   EXPECT_EQ(nulls, 3u);  // every fourth city is blank, the key's null value
@@ -111,20 +112,20 @@ TEST(LegacyLayout, NullRuleAndDistinctValues) {
   EXPECT_EQ(legacy::uniquevalues(f, 1), 6u);
   EXPECT_EQ(legacy::uniquevalues(f, 2), 3u);  // Oslo, Rome, oslo
   s.keys = legacytest::samplekeys(false, true);
-  legacy::File g = readspec(s);
+  legacy::File g = readplan(s);
   EXPECT_EQ(legacy::uniquevalues(g, 2), 2u);  // case-insensitive: Oslo = oslo
   // Any-segment null: key 1 is null where either segment is all zero bytes.
   for (auto& seg : s.keys[1].segs) seg.flags |= 0x0200;
-  legacy::File h = readspec(s);
+  legacy::File h = readplan(s);
   size_t n1 = 0;
   for (size_t i = 0; i < h.records.size(); i++) n1 += legacy::keynull(h, i, 1);
   EXPECT_EQ(n1, 6u);  // score 0 in every other record
 }
 
-TEST(LegacyStat, BufferHoldsFileAndKeySpecifications) {
-  Spec s = samplespec(5, 1024, true, 12);
+TEST(LegacyStat, BufferHoldsFileAndKeyDescriptions) {
+  Plan s = sampleplan(5, 1024, true, 12);
   s.deleted.clear();
-  legacy::File f = readspec(s);
+  legacy::File f = readplan(s);
   uint8_t buf[200];
   uint16_t len = sizeof buf;
   ASSERT_EQ(legacy::statbuffer(f, 0, buf, &len), 0);
@@ -151,13 +152,13 @@ TEST(LegacyStat, BufferHoldsFileAndKeySpecifications) {
 }
 
 TEST(LegacyStat, SixXReportsVersionAndAcs) {
-  Spec s = samplespec(6, 1024, false, 8);
+  Plan s = sampleplan(6, 1024, false, 8);
   s.version = 0x0610;
   s.reserved = 3;
   s.keys = legacytest::samplekeys(true, false);
   s.acs = true;
   s.acstable = legacygen::uppertable();
-  legacy::File f = readspec(s);
+  legacy::File f = readplan(s);
   uint8_t buf[400];
   uint16_t len = sizeof buf;
   ASSERT_EQ(legacy::statbuffer(f, 1, buf, &len), 0);

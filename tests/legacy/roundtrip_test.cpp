@@ -10,43 +10,43 @@
 
 namespace {
 
-using legacygen::Spec;
-using legacytest::samplespec;
+using legacygen::Plan;
+using legacytest::sampleplan;
 
 struct Case {
   const char* name;
-  std::function<Spec()> make;
+  std::function<Plan()> make;
 };
 
-// A 6.x spec with many small variable records: more than one page-table group of data.
-Spec manypages() {
-  Spec s = samplespec(6, 512, true, 900);
+// A 6.x plan with many small variable records: more than one page-table group of data.
+Plan manypages() {
+  Plan s = sampleplan(6, 512, true, 900);
   s.fragmax = 30;
   return s;
 }
 
 const Case cases[] = {
-    {"pre-6 fixed, 512", [] { return samplespec(5, 512, false, 40); }},
-    {"pre-6 fixed, level 3, 4096", [] { Spec s = samplespec(5, 4096, false, 300); s.level = 3; return s; }},
-    {"pre-6 variable, level 5, 1024", [] { Spec s = samplespec(5, 1024, true, 60); s.level = 5; return s; }},
-    {"pre-6 variable, one-byte fragments", [] { Spec s = samplespec(5, 512, true, 12); s.fragmax = 7; return s; }},
-    {"pre-6 no keys", [] { Spec s = samplespec(5, 512, false, 10); s.keys.clear(); return s; }},
-    {"pre-6 no deletions, in order", [] { Spec s = samplespec(5, 512, true, 30); s.deleted.clear(); s.slotorder.clear(); return s; }},
-    {"pre-6 all deleted", [] { Spec s = samplespec(5, 512, false, 3); s.deleted = {0, 1, 2}; return s; }},
-    {"6.0 fixed, 512", [] { return samplespec(6, 512, false, 40); }},
-    {"6.0 fixed, second copies current", [] { Spec s = samplespec(6, 1024, false, 50); s.second = true; return s; }},
-    {"6.0 shadow pages, first copies current", [] { Spec s = samplespec(6, 512, true, 50); s.shadow = true; return s; }},
-    {"6.0 shadow pages, second copies current", [] { Spec s = samplespec(6, 512, true, 50); s.shadow = true; s.second = true; return s; }},
-    {"6.1 variable, 4096", [] { Spec s = samplespec(6, 4096, true, 200); s.version = 0x0610; return s; }},
-    {"6.0 spare pages before the data (second group)", [] { Spec s = samplespec(6, 512, true, 30); s.spare = 140; return s; }},
+    {"pre-6 fixed, 512", [] { return sampleplan(5, 512, false, 40); }},
+    {"pre-6 fixed, level 3, 4096", [] { Plan s = sampleplan(5, 4096, false, 300); s.level = 3; return s; }},
+    {"pre-6 variable, level 5, 1024", [] { Plan s = sampleplan(5, 1024, true, 60); s.level = 5; return s; }},
+    {"pre-6 variable, one-byte fragments", [] { Plan s = sampleplan(5, 512, true, 12); s.fragmax = 7; return s; }},
+    {"pre-6 no keys", [] { Plan s = sampleplan(5, 512, false, 10); s.keys.clear(); return s; }},
+    {"pre-6 no deletions, in order", [] { Plan s = sampleplan(5, 512, true, 30); s.deleted.clear(); s.slotorder.clear(); return s; }},
+    {"pre-6 all deleted", [] { Plan s = sampleplan(5, 512, false, 3); s.deleted = {0, 1, 2}; return s; }},
+    {"6.0 fixed, 512", [] { return sampleplan(6, 512, false, 40); }},
+    {"6.0 fixed, second copies current", [] { Plan s = sampleplan(6, 1024, false, 50); s.second = true; return s; }},
+    {"6.0 shadow pages, first copies current", [] { Plan s = sampleplan(6, 512, true, 50); s.shadow = true; return s; }},
+    {"6.0 shadow pages, second copies current", [] { Plan s = sampleplan(6, 512, true, 50); s.shadow = true; s.second = true; return s; }},
+    {"6.1 variable, 4096", [] { Plan s = sampleplan(6, 4096, true, 200); s.version = 0x0610; return s; }},
+    {"6.0 spare pages before the data (second group)", [] { Plan s = sampleplan(6, 512, true, 30); s.spare = 140; return s; }},
     {"6.0 many pages over two groups", manypages},
     // 124 spares, the index and the data page fill group 0; the declared bound (127) lies in
     // a group the file does not have.
-    {"6.0 page count bound beyond the last group", [] { Spec s = samplespec(6, 512, false, 10); s.spare = 124; return s; }},
-    {"6.0 bound page count exact", [] { Spec s = samplespec(6, 2048, true, 40); s.extracount = 0; return s; }},
-    {"6.0 reserved duplicate pointers", [] { Spec s = samplespec(6, 1024, false, 40); s.reserved = 2; s.extraflags = 0x0100; return s; }},
+    {"6.0 page count bound beyond the last group", [] { Plan s = sampleplan(6, 512, false, 10); s.spare = 124; return s; }},
+    {"6.0 bound page count exact", [] { Plan s = sampleplan(6, 2048, true, 40); s.extracount = 0; return s; }},
+    {"6.0 reserved duplicate pointers", [] { Plan s = sampleplan(6, 1024, false, 40); s.reserved = 2; s.extraflags = 0x0100; return s; }},
     {"6.1 repeating duplicates keep no chain", [] {
-       Spec s = samplespec(6, 1024, false, 40);
+       Plan s = sampleplan(6, 1024, false, 40);
        s.version = 0x0610;
        for (auto& g : s.keys[1].segs) g.flags |= 0x0080;
        return s;
@@ -56,7 +56,7 @@ const Case cases[] = {
 TEST(LegacyRoundTrip, RecordsPositionsAndChains) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Spec s = c.make();
+    Plan s = c.make();
     legacygen::Output o = legacygen::build(s);
     legacy::File f;
     std::string why;
@@ -70,7 +70,7 @@ TEST(LegacyRoundTrip, RecordsPositionsAndChains) {
 }
 
 TEST(LegacyRoundTrip, ManyPagesReallySpanTwoPageTableGroups) {
-  Spec s = manypages();
+  Plan s = manypages();
   legacygen::Output o = legacygen::build(s);
   // 512-byte pages: the first group maps logical pages 1..126.
   ASSERT_GT(o.datapages.size() + o.varpages.size(), 126u);
@@ -83,7 +83,7 @@ TEST(LegacyRoundTrip, ManyPagesReallySpanTwoPageTableGroups) {
 TEST(LegacyRoundTrip, TruncatedBlanksComeBack) {
   for (int form : {5, 6}) {
     SCOPED_TRACE(form);
-    Spec s = samplespec(form, 1024, true, 20);
+    Plan s = sampleplan(form, 1024, true, 20);
     s.truncate = true;
     for (size_t i = 0; i < s.records.size(); i += 2) s.records[i] += std::string(i + 3, ' ');
     s.records[3] = s.records[3].substr(0, 16) + std::string(9, ' ');  // a tail of blanks only
@@ -101,7 +101,7 @@ TEST(LegacyRoundTrip, StaleShadowAndStaleHeaderAreNotRead) {
   // data page to a copy with changed bytes and phantom slots: reading either
   // would break the round trip.
   for (bool second : {false, true}) {
-    Spec s = samplespec(6, 512, false, 20);
+    Plan s = sampleplan(6, 512, false, 20);
     s.shadow = true;
     s.second = second;
     legacygen::Output o = legacygen::build(s);
@@ -120,7 +120,7 @@ TEST(LegacyRoundTrip, StaleShadowAndStaleHeaderAreNotRead) {
 }
 
 TEST(LegacyRoundTrip, KeyOrderFollowsInsertionNotPosition) {
-  Spec s = samplespec(5, 512, false, 12);
+  Plan s = sampleplan(5, 512, false, 12);
   s.deleted.clear();
   legacygen::Output o = legacygen::build(s);
   legacy::File f;
