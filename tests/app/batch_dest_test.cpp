@@ -30,6 +30,7 @@ class BatchDest : public testing::Test {
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
   }
   void TearDown() override {
+    scrclear(nullptr, 7);  // nothing left for the display to print at exit
     if (rout.stream != stdout) fclose(rout.stream);
     rout.stream = stdout;
     scrdone();

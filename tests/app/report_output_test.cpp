@@ -32,6 +32,7 @@ class ReportOutput : public testing::Test {
     rout = {0, 0, -1, stream, "", ""};
   }
   void TearDown() override {
+    scrclear(nullptr, 7);  // nothing left for the display to print at exit
     rout.stream = stdout;
     fclose(stream);
     scrdone();

@@ -38,6 +38,7 @@ class ReportPaging : public testing::Test {
     rout = {1, 17, -1, out, "", ""};
   }
   void TearDown() override {
+    scrclear(nullptr, 7);  // nothing left for the display to print at exit
     closeall();
     for (void* p : {(void*)comprec, (void*)defrec, (void*)questrec, (void*)ansrec}) free(p);
     comprec = nullptr, defrec = nullptr, questrec = nullptr, ansrec = nullptr;
