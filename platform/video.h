@@ -40,7 +40,10 @@ void bell();
 // Shows the screen first. Ctrl-C ends the program with status 130.
 int readkey();
 
-// The cells changed: shown within about 1/60 s, never per character.
+// The cells changed: shown at once, unless the screen was shown less than
+// about 1/60 s ago; then with the next touched() after that, flush(),
+// readkey() or the end. So continuous output is drawn at most about 60 times
+// a second and never per character.
 void touched();
 
 // The program is about to wait (a key, a pause): show the screen now.
