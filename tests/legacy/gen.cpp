@@ -379,11 +379,11 @@ std::string stalepage(const Writer& w, std::string pg) {
   return pg;
 }
 
-// 6.x: two FCRs, PAT pairs, and every logical page through them.
-Output buildv6(Writer& w) {
-  std::vector<char> kinds = v6kinds(w);
-  std::vector<uint32_t> phys(kinds.size(), 0xFFFFFF);
-  uint32_t p = 4, acsL = 0;
+// 6.x: physical pages for the live logical pages (skipping the PAT pair
+// places), then one for the stale shadow copy; returns the next free page.
+uint32_t v6allocate(Writer& w, const std::vector<char>& kinds, std::vector<uint32_t>& phys,
+                    uint32_t& acsL, uint32_t& stale) {
+  uint32_t p = 4;
   for (size_t L = 1; L <= kinds.size(); L++) {
     char k = kinds[L - 1];
     if (k == '0') continue;
@@ -393,20 +393,19 @@ Output buildv6(Writer& w) {
     if (k == 'V') w.varno.push_back(static_cast<uint32_t>(L)), w.varphys.push_back(phys[L - 1]);
     if (k == 'A') acsL = static_cast<uint32_t>(L);
   }
-  uint32_t stale = 0;
   if (w.s.shadow) {
     while (ispatpage(w, p)) p++;
     stale = p++;
   }
-  const uint32_t e = w.s.ps / 4 - 2, q = w.s.ps / 4;
-  uint32_t groups = (static_cast<uint32_t>(kinds.size()) + e - 1) / e;
-  uint32_t total = std::max(p, 2 + (groups - 1) * q + 2);
-  recordpositions(w);
-  uint32_t freehead = none;
-  std::vector<std::string> dps = datapages(w, freehead);
-  std::vector<std::string> pages(total, std::string(w.s.ps, '\0'));
+  return p;
+}
+
+// 6.x: both FCR copies and every PAT pair; the current copies have the higher
+// usage counts, the stale ones map the first data page to its shadow copy.
+void v6tables(Writer& w, std::vector<std::string>& pages, const std::vector<char>& kinds,
+              const std::vector<uint32_t>& phys, uint32_t groups, uint32_t acsL, uint32_t stale) {
+  const uint32_t q = w.s.ps / 4, cur = w.s.second ? 1 : 0;
   uint32_t pagecount = static_cast<uint32_t>(kinds.size()) + static_cast<uint32_t>(w.s.extracount);
-  uint32_t cur = w.s.second ? 1 : 0;
   uint32_t acsref = w.s.version == 0x0610 ? acsL : 0;
   v6fcr(w, pages[cur], 7, pagecount, livecount(w), acsref);
   v6fcr(w, pages[1 - cur], 6, pagecount, livecount(w) + (w.s.shadow ? 1 : 0), acsref);
@@ -416,17 +415,30 @@ Output buildv6(Writer& w) {
     v6pat(w, pages[2 + k * q + cur], 9, k, kinds, phys);
     v6pat(w, pages[2 + k * q + 1 - cur], 8, k, kinds, old);
   }
+  w.out.fcrat = cur * w.s.ps;
+}
+
+// 6.x: two FCRs, PAT pairs, and every logical page through them.
+Output buildv6(Writer& w) {
+  std::vector<char> kinds = v6kinds(w);
+  std::vector<uint32_t> phys(kinds.size(), 0xFFFFFF);
+  uint32_t acsL = 0, stale = 0;
+  uint32_t p = v6allocate(w, kinds, phys, acsL, stale);
+  const uint32_t e = w.s.ps / 4 - 2, q = w.s.ps / 4;
+  uint32_t groups = (static_cast<uint32_t>(kinds.size()) + e - 1) / e;
+  recordpositions(w);
+  uint32_t freehead = none;
+  std::vector<std::string> dps = datapages(w, freehead);
+  std::vector<std::string> pages(std::max(p, 2 + (groups - 1) * q + 2), std::string(w.s.ps, '\0'));
+  v6tables(w, pages, kinds, phys, groups, acsL, stale);
   for (size_t L = 1; L <= kinds.size(); L++) {
-    char k = kinds[L - 1];
-    std::string& pg = pages.at(phys[L - 1] == 0xFFFFFF ? 0 : phys[L - 1]);
-    if (k == 'A') putheader(w, pg, static_cast<uint32_t>(L), 'A', 1), putacs(w, pg);
-    if (k == 'I') putheader(w, pg, static_cast<uint32_t>(L), 0x80, 1), put16(pg, 10, 0xBEEF);
+    if (kinds[L - 1] == 'A') putheader(w, pages[phys[L - 1]], static_cast<uint32_t>(L), 'A', 1), putacs(w, pages[phys[L - 1]]);
+    if (kinds[L - 1] == 'I') putheader(w, pages[phys[L - 1]], static_cast<uint32_t>(L), 0x80, 1), put16(pages[phys[L - 1]], 10, 0xBEEF);
   }
   for (size_t d = 0; d < w.ndata; d++) pages[w.dataphys[d]] = dps[d];
   for (size_t v = 0; v < w.vpages.size(); v++) pages[w.varphys[v]] = varpage(w, v);
   if (w.s.shadow) pages[stale] = stalepage(w, dps[0]);
   for (auto& pg : pages) w.out.bytes += pg;
-  w.out.fcrat = cur * w.s.ps;
   w.out.datapages = w.dataphys, w.out.varpages = w.varphys;
   return w.out;
 }
