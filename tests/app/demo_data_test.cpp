@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "tests/app/interactive_fixture.h"
+#include "tests/app/interactive_session.h"
 #include "tests/common/process.h"
 #include "tests/common/tempdir.h"
 
@@ -101,6 +101,45 @@ TEST_F(DemoData, AccentedUserReport) {
   EXPECT_EQ(text.rfind("\r\nUser Report for \"Jos\x82 M\x81ller\", Poll FAVORITE COLOR:\r\n", 0), 0u)
       << text;
   EXPECT_NE(text.find("\r\nAnswer for Question #6: <Display Only>\r\n"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// The demo interactively: the polls list scrolls with "(more)", and the
+// accented User-ID typed in UTF-8 finds its completions and report.
+class DemoTerminal : public interactive_fixture::Session {};
+
+TEST_F(DemoTerminal, MoreMarkerAndAccentedUser) {
+  auto r = testcommon::runprocess({RODAZIR_BIN_DIR "/mkdemo", dir.path()}, "/");
+  ASSERT_EQ(r.status, 0) << r.err;
+  before = interactive_fixture::snapshot(dir.path());
+  ASSERT_TRUE(start());
+  key("Down");
+  key("Enter");
+  expectat(25, 10, " BEST DOOR GAME");
+  expectat(25, 16, " PIZZA TOPPINGS");
+  expectat(37, 17, "(more)");
+  key("PageDown");
+  expectat(25, 16, " WEEKEND EVENTS");
+  key("Escape");
+  expectmenu();
+  key("Enter");
+  expectat(20, 10, " Enter User-ID  ");
+  type("jos\xC3\xA9 m\xC3\xBCller");
+  key("Enter");
+  expectat(25, 10, " FAVORITE COLOR");
+  key("Enter");
+  expectat(21, 9, "Where would you like to place the");
+  key("Enter");
+  EXPECT_TRUE(tmux.waitfor("User Report for \"Jos\xC3\xA9 M\xC3\xBCller\"")) << tmux.capture();
+  EXPECT_TRUE(tmux.waitfor("Press RETURN to continue.")) << tmux.capture();
+  EXPECT_NE(tmux.capture().find("Answer for Question #6: <Display Only>"), std::string::npos);
+  key("Enter");
+  expectmenu();
+  key("Escape");
+  expectend();
 }
 
 }  // namespace
