@@ -33,6 +33,12 @@ Display* terminaldisplay();
 // controlling terminal, TERM unset, empty or "dumb".
 int wantheadless();
 
+// The locale's character encoding: UTF-8, plain ASCII (the C locale, which
+// says nothing about the bytes; UTF-8 terminals are taken for granted), or
+// another (8-bit) encoding.
+enum class Encoding { utf8, ascii, other };
+Encoding localeencoding();
+
 // The cursor shape of BIOS scan lines: 0 hidden (start line with 0x20),
 // 1 underline, 2 block.
 int shapeofscanlines(int start, int end);

@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <curses.h>
 
+#include <cwchar>
+
 #include "platform/cp437.h"
+#include "platform/display.h"
 #include "platform/keyseq.h"
 #include "platform/pckeys.h"
 #include "platform/term.h"
@@ -42,20 +45,61 @@ int pcofcurses(int code) {
   return 0;
 }
 
-// The PC value of a typed character.
-int pcofchar(wint_t wc) {
-  if (wc == 127 || wc == 8) return pckey::backspace;
-  if (wc == '\r' || wc == '\n') return pckey::enter;
-  if (wc < 0x80) return static_cast<int>(wc);
-  return cp437code(static_cast<char32_t>(wc));
+Encoding encoding = Encoding::utf8;
+
+// Reads one key or character as get_wch does. Outside UTF-8 locales ncursesw
+// cannot tell characters from bytes, so bytes are read and decoded here.
+int readone(wint_t* wc) {
+  if (encoding == Encoding::utf8) return get_wch(wc);
+  int c = getch();
+  if (c == ERR) return ERR;
+  *wc = static_cast<wint_t>(c);
+  return c >= KEY_MIN ? KEY_CODE_YES : OK;
+}
+
+// Puts a character back to be read again.
+void pushback(wint_t wc) {
+  if (encoding == Encoding::utf8) unget_wch(static_cast<wchar_t>(wc));
+  else ungetch(static_cast<int>(wc));
 }
 
 // Reads one more character within ms milliseconds; false when none came.
 bool nextchar(int ms, wint_t* wc) {
   timeout(ms);
-  int r = get_wch(wc);
+  int r = readone(wc);
   timeout(-1);
+  if (r == KEY_CODE_YES) ungetch(static_cast<int>(*wc));  // a key: leave it for later
   return r == OK;
+}
+
+// The character of a byte of 0x80 or more read outside a UTF-8 locale: the
+// rest of a UTF-8 sequence in the C locale, the locale's own character else.
+wint_t widen(wint_t byte) {
+  unsigned char bytes[4] = {static_cast<unsigned char>(byte)};
+  if (encoding == Encoding::other) {
+    char b = static_cast<char>(byte);
+    wchar_t w;
+    mbstate_t st{};
+    return mbrtowc(&w, &b, 1, &st) == 1 ? static_cast<wint_t>(w) : L'?';
+  }
+  for (int n = 1; n <= 4; n++) {
+    char32_t ch;
+    int used = utf8decode(bytes, n, &ch);
+    if (used > 0) return static_cast<wint_t>(ch);
+    wint_t more;
+    if (used < 0 || n == 4 || !nextchar(escwait, &more)) return L'?';
+    bytes[n] = static_cast<unsigned char>(more);
+  }
+  return L'?';
+}
+
+// The PC value of a typed character.
+int pcofchar(wint_t wc) {
+  if (wc == 127 || wc == 8) return pckey::backspace;
+  if (wc == '\r' || wc == '\n') return pckey::enter;
+  if (wc < 0x80) return static_cast<int>(wc);
+  if (encoding != Encoding::utf8 && wc < 0x100) wc = widen(wc);
+  return cp437code(static_cast<char32_t>(wc));
 }
 
 // After an ESC: a sequence ncurses did not know, or ESC alone. Characters
@@ -69,7 +113,7 @@ int escapekey() {
     wint_t wc;
     if (k == seqmore && n < static_cast<int>(sizeof seq) && nextchar(n ? escwait : 0, &wc)) {
       if (wc >= 0x80) {
-        unget_wch(static_cast<wchar_t>(wc));
+        pushback(wc);
         k = seqnone;
       } else {
         seq[n++] = static_cast<unsigned char>(wc);
@@ -77,7 +121,7 @@ int escapekey() {
       }
     }
     if (k == seqmore || k == seqnone) {
-      for (int i = n - 1; i >= 0; i--) unget_wch(seq[i]);
+      for (int i = n - 1; i >= 0; i--) pushback(seq[i]);
       return pckey::esc;
     }
     return k;
@@ -88,10 +132,11 @@ int escapekey() {
 
 // Blocks for one key.
 int termkey(void (*resized)()) {
+  encoding = localeencoding();
   int errors = 0;
   for (;;) {
     wint_t wc;
-    int r = get_wch(&wc);
+    int r = readone(&wc);
     if (r == ERR) {
       if (++errors >= maxerrors) return pckey::esc;
       continue;

@@ -46,13 +46,6 @@ long long nowms() {
   return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
-// 1 when the locale's encoding is UTF-8, or plain ASCII (the C locale, which
-// says nothing about the bytes and meets UTF-8 terminals in practice).
-int utf8locale() {
-  const char* cs = nl_langinfo(CODESET);
-  return strcmp(cs, "UTF-8") == 0 || strcmp(cs, "ANSI_X3.4-1968") == 0 ? 1 : 0;
-}
-
 // Converts one argument from the locale's multibyte encoding to CP437 in place
 // (the CP437 form is never longer).
 void convertlocale(char* arg) {
@@ -75,7 +68,7 @@ void convertlocale(char* arg) {
 // Converts each argument from the locale's encoding to CP437 in place.
 void convertargs(int argc, char** argv) {
   if (!argv) return;
-  bool utf8 = utf8locale();
+  bool utf8 = localeencoding() != Encoding::other;
   for (int i = 1; i < argc && argv[i]; i++) {
     if (!utf8) {
       convertlocale(argv[i]);
@@ -133,6 +126,14 @@ uint8_t* cells() { return buffer.data(); }
 
 // 7 for monochrome, 3 for colour.
 int videomode() { return display ? display->mode() : 3; }
+
+// The encoding of the current locale.
+Encoding localeencoding() {
+  const char* cs = nl_langinfo(CODESET);
+  if (strcmp(cs, "UTF-8") == 0) return Encoding::utf8;
+  if (strcmp(cs, "ANSI_X3.4-1968") == 0) return Encoding::ascii;
+  return Encoding::other;
+}
 
 // Shape number of BIOS scan lines.
 int shapeofscanlines(int startline, int endline) {

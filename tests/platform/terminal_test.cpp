@@ -111,6 +111,17 @@ TEST_F(Terminal, KeysReachTheProgramAsPcKeyValues) {
   EXPECT_EQ(t.waitexit(), 0);
 }
 
+TEST_F(Terminal, TypedUtf8CountsInTheCLocaleToo) {
+  ASSERT_NO_FATAL_FAILURE(run("keys", {"LC_ALL=C", "-LANG"}));
+  t.type("A\u00E9\u4E2D");
+  t.keys({"Up"});
+  t.bytes("\x1b[Dz");
+  ASSERT_TRUE(t.waitfor("KEY 007A #6\n")) << t.capture();
+  EXPECT_NE(t.capture().find("0041 0082 003F 4800 4B00 007A"), std::string::npos) << t.capture();
+  t.type("q");
+  EXPECT_EQ(t.waitexit(), 0);
+}
+
 TEST_F(Terminal, FrameGlyphsShowAsUnicode) {
   ASSERT_NO_FATAL_FAILURE(run("glyphs"));
   std::string cap = t.capture();
