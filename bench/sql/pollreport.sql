@@ -1,0 +1,60 @@
+-- The poll summary report of the poll named @name, as one query: a stamp
+-- line, the header, then for every question 0 to 99 an empty line, and for a
+-- tallied one its response count, text, choices, percentages and bars. Run
+-- with common.sql first; records are read from the record files' tables as in
+-- questreport.sql.
+WITH
+hexd(x) AS (SELECT '123456789ABCDEF'),
+nm(b, hi) AS (SELECT CAST(CAST(@name AS BLOB) || zeroblob(26 - length(CAST(@name AS BLOB))) AS BLOB),
+                   CAST(CAST(@name AS BLOB) || zeroblob(26 - length(CAST(@name AS BLOB))) || x'FF' AS BLOB)),
+def(d) AS (SELECT r.data FROM p.rmidx i JOIN p.rmrec r ON r.id = i.id, nm
+           WHERE i.k = 0 AND i.sk = nm.b),
+-- 16-bit little-endian words by their hex digits: number (offset 0), type (28).
+qall(n, typ, d) AS (
+  SELECT ((lo + 256 * hi + 32768) % 65536) - 32768, ty, d FROM (
+    SELECT r.data AS d,
+      (SELECT instr(x, substr(hex(substr(r.data, 1, 1)), 1, 1)) * 16 + instr(x, substr(hex(substr(r.data, 1, 1)), 2, 1)) FROM hexd) AS lo,
+      (SELECT instr(x, substr(hex(substr(r.data, 2, 1)), 1, 1)) * 16 + instr(x, substr(hex(substr(r.data, 2, 1)), 2, 1)) FROM hexd) AS hi,
+      (SELECT instr(x, substr(hex(substr(r.data, 29, 1)), 1, 1)) * 16 + instr(x, substr(hex(substr(r.data, 29, 1)), 2, 1))
+            + 256 * (instr(x, substr(hex(substr(r.data, 30, 1)), 1, 1)) * 16 + instr(x, substr(hex(substr(r.data, 30, 1)), 2, 1))) FROM hexd) AS ty
+    FROM q.rmidx i JOIN q.rmrec r ON r.id = i.id, nm
+    WHERE i.k = 0 AND i.sk > nm.b AND i.sk < nm.hi AND substr(i.sk, 1, 26) = nm.b)),
+qs AS (SELECT * FROM qall WHERE n BETWEEN 0 AND 99 AND EXISTS (SELECT 1 FROM def)),
+tally(t) AS (SELECT r.data FROM t.rmidx i JOIN t.rmrec r ON r.id = i.id, nm WHERE i.k = 0 AND i.sk = nm.b),
+ks(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM ks WHERE k < 15),
+-- Every choice of a tallied question: its text and its signed 16-bit count.
+ch(n, k, ct, c) AS (
+  SELECT qs.n, ks.k,
+    CAST(substr(qs.d, 31 + 65 * ks.k, coalesce(nullif(instr(substr(qs.d, 31 + 65 * ks.k, 65), x'00'), 0), length(substr(qs.d, 31 + 65 * ks.k, 65)) + 1) - 1) AS TEXT),
+    coalesce((SELECT ((instr(x, substr(w, 1, 1)) * 16 + instr(x, substr(w, 2, 1))
+                      + 256 * (instr(x, substr(w, 3, 1)) * 16 + instr(x, substr(w, 4, 1))) + 32768) % 65536) - 32768
+              FROM hexd, (SELECT hex(substr(t, 27 + 32 * qs.n + 2 * ks.k, 2)) AS w FROM tally)), 0)
+  FROM qs, ks WHERE qs.typ IN (4, 7, 8)),
+tot(n, total) AS (SELECT n, ((sum(c) + 32768) % 65536) - 32768 FROM ch GROUP BY n),
+bar(n, k, line) AS (
+  SELECT ch.n, ch.k, char(65 + ch.k) || ' ... ' || printf('%-35.35s', ct) ||
+    CASE WHEN total = 0 THEN '' ELSE
+      printf(' (%3d.%1d%%) ', 100 * c / total, 1000 * c / total - 10 * (1000 * c / total / 10)) ||
+      CAST(substr(x'DBDBDBDBDBDBDBDBDBDBDBDBDBDBDBDBDBDBDBDBDBDB', 1, h / 2) AS TEXT) ||
+      CASE WHEN h % 2 = 1 THEN CAST(x'DD' AS TEXT) ELSE '' END ||
+      substr('                      ', 1, (44 - h) / 2) END
+  FROM (SELECT ch.*, tot.total,
+          CASE WHEN tot.total = 0 THEN 0 ELSE max(0, min(44, (44 * c + (tot.total >> 1)) / tot.total)) END AS h
+        FROM ch JOIN tot USING (n)) AS ch
+  WHERE ct <> ''),
+rows(sec, a, b, c, line) AS (
+  SELECT 0, 0, 0, 0, '' FROM def
+  UNION ALL SELECT 0, 0, 0, 1, 'Report for ' ||
+    CASE (SELECT ty FROM (SELECT instr(x, substr(hex(substr(d, 67, 1)), 1, 1)) * 16 + instr(x, substr(hex(substr(d, 67, 1)), 2, 1)) AS ty FROM def, hexd))
+      WHEN 1 THEN 'Poll' ELSE 'Questionnaire' END ||
+    ' ''' || CAST(substr(d, 1, coalesce(nullif(instr(substr(d, 1, 26), x'00'), 0), length(substr(d, 1, 26)) + 1) - 1) AS TEXT) || ''':' FROM def
+  UNION ALL SELECT 1, n, 0, 0, '' FROM qs WHERE typ IN (4, 7, 8)
+  UNION ALL SELECT 1, n, 0, 1, 'Question #' || (n + 1) || ' (' || total || ' response' ||
+    CASE WHEN total = 1 THEN '' ELSE 's' END || '):' FROM qs JOIN tot USING (n)
+  UNION ALL SELECT 1, n, 0, 2,
+    replace(CAST(substr(d, 1121, coalesce(nullif(instr(substr(d, 1121, 2000), x'00'), 0), length(substr(d, 1121, 2000)) + 1) - 1) AS TEXT), char(13), char(13, 10))
+    FROM qs WHERE typ IN (4, 7, 8)
+  UNION ALL SELECT 1, n, 0, 3, '' FROM qs
+  UNION ALL SELECT 1, n, 1, k, line FROM bar)
+SELECT strftime('%m/%d/%Y %H:%M:%S', 'now', 'localtime')
+UNION ALL SELECT line FROM (SELECT line FROM rows ORDER BY sec, a, b, c);
