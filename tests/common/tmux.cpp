@@ -73,7 +73,7 @@ Tmux::~Tmux() {
 std::string Tmux::tmux(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"tmux", "-L", sock, "-f", files.file("tmux.conf")};
   argv.insert(argv.end(), args.begin(), args.end());
-  return runprocess(argv, files.path(), "", {"-TMUX"}, 10000).out;
+  return runprocess(argv, files.path(), "", {"-TMUX", "TMUX_TMPDIR=" + files.path()}, 10000).out;
 }
 
 // Writes the wrapper script and starts the session running it.
@@ -81,7 +81,14 @@ bool Tmux::start(const std::string& command, const std::string& dir,
                  const std::vector<std::string>& env, int width, int height) {
   files.write("tmux.conf", config);
   std::string f = shquote(files.path());
-  std::string script = "cd " + shquote(dir) + " || exit 127\n";
+  // A watchdog ends the server should this test process die without its
+  // destructor (a crash, a ctest timeout), so no session is left running.
+  // It runs detached (not a child of the wrapper, which has the program as
+  // its only child).
+  std::string script = "( ( while kill -0 " + std::to_string(getpid()) +
+                       " 2>/dev/null; do sleep 1; done; tmux -L " + sock +
+                       " kill-server ) </dev/null >/dev/null 2>&1 & )\n";
+  script += "cd " + shquote(dir) + " || exit 127\n";
   for (const auto& e : env) script += envline(e);
   // SIGINT and SIGQUIT typed on the terminal reach the whole process group:
   // the wrapper catches them (so the program gets them with default handling)
@@ -96,7 +103,8 @@ bool Tmux::start(const std::string& command, const std::string& dir,
                                    "new-session", "-d", "-s", "main", "-x",
                                    std::to_string(width), "-y", std::to_string(height),
                                    "sh " + files.file("run.sh")};
-  auto r = runprocess(argv, files.path(), "", {"-TMUX", "TERM=xterm-256color"}, 10000);
+  auto r = runprocess(argv, files.path(), "",
+                      {"-TMUX", "TERM=xterm-256color", "TMUX_TMPDIR=" + files.path()}, 10000);
   started = r.status == 0;
   return started;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Drives a program on a real terminal: a tmux server of its own (socket
-// "-L <unique name>", no user config), TERM=tmux-256color, escape-time 0,
-// remain-on-exit on, 80x25 by default.
+// "-L <unique name>" in the session's temporary directory, no user config),
+// TERM=tmux-256color, escape-time 0, remain-on-exit on, 80x25 by default. The
+// server ends with the object, or shortly after the test process should that
+// die first.
 //
 //   testcommon::TempDir dir;
 //   testcommon::Tmux t;
