@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages rodazir needs (when missing), then configures and
-# builds one variant.  Usage: scripts/setup.sh [release|asan]
+# builds one variant.  Usage: scripts/setup.sh [release|asan|fuzz]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 variant=${1:-release}
 
 packages=(cmake g++ make pkg-config libsqlite3-dev sqlite3 libncurses-dev
-          libgtest-dev libgmock-dev libbenchmark-dev tmux)
+          libgtest-dev libgmock-dev libbenchmark-dev tmux
+          clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -25,7 +26,15 @@ fi
 case "$variant" in
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   asan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DRODAZIR_SANITIZE=ON -DRODAZIR_BENCH=OFF) ;;
+  # libFuzzer targets: clang, sanitizers, coverage instrumentation everywhere.
+  fuzz)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DRODAZIR_SANITIZE=ON -DRODAZIR_BENCH=OFF
+                  -DRODAZIR_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+                  -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link) ;;
   *) echo "unknown variant $variant" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$root/build/$variant" "${flags[@]}" >/dev/null
-cmake --build "$root/build/$variant" -j "$(nproc)"
+if [ "$variant" = fuzz ]; then
+  cmake --build "$root/build/$variant" -j "$(nproc)" --target fuzz_targets
+else
+  cmake --build "$root/build/$variant" -j "$(nproc)"
+fi
