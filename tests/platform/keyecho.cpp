@@ -1,7 +1,8 @@
 // A small program on the platform display for the terminal tests:
 //   keyecho keys          shows READY, then every key value in hex until "q"
 //                         or two ESC in a row; "h", "n" and "b" also set the
-//                         cursor hidden, normal (6,7) or large (4,7)
+//                         cursor hidden, normal (6,7) or large (4,7); "g"
+//                         rings the bell
 //   keyecho glyphs        the frame and block glyphs of CP437, until a key
 //   keyecho colours       a few PC attributes, until a key
 //   keyecho end CODE      READY until a key, then a lasting screen, a line on
@@ -49,6 +50,7 @@ int keys() {
     if (k == 'h') platform::setcursortype(0x20, 0);
     if (k == 'n') platform::setcursortype(6, 7);
     if (k == 'b') platform::setcursortype(4, 7);
+    if (k == 'g') platform::bell();
     char hex[8];
     snprintf(hex, sizeof hex, "%04X", k);
     put(0, 1, std::string("KEY ") + hex + " #" + std::to_string(n + 1) + "   ");

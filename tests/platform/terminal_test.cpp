@@ -270,6 +270,23 @@ TEST_F(Terminal, CursorShapesFollowTheScanLines) {
   EXPECT_NE(testcommon::readfile(raw).find("\x1b[0 q"), std::string::npos) << "own shape back";
 }
 
+TEST_F(Terminal, BellReachesTheTerminal) {
+  ASSERT_NO_FATAL_FAILURE(run("keys"));
+  std::string raw = dir.file("raw");
+  t.tmux({"pipe-pane", "-t", "main", "-o", "cat >>" + raw});
+  t.type("x");
+  ASSERT_TRUE(t.waitfor("#1\n"));
+  EXPECT_EQ(testcommon::readfile(raw).find('\a'), std::string::npos) << "no bell before g";
+  t.type("g");
+  ASSERT_TRUE(t.waitfor("#2\n"));
+  bool rang = false;
+  for (int i = 0; i < 100 && !rang; i++, usleep(10000))
+    rang = testcommon::readfile(raw).find('\a') != std::string::npos;
+  EXPECT_TRUE(rang) << "a bell after g";
+  t.type("q");
+  EXPECT_EQ(t.waitexit(), 0);
+}
+
 TEST_F(Terminal, SmallTerminalAsksForMoreUntilResized) {
   ASSERT_NO_FATAL_FAILURE(run("keys"));
   t.resize(60, 20);
