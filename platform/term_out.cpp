@@ -181,7 +181,7 @@ std::string applyshape(int shape) {
 // SGR for a PC attribute in the lasting rows.
 std::string sgrof(uint8_t a) {
   int fg = a & 7, bright = a & 8, bg = (a >> 4) & 7;
-  std::string s = "\033[0";
+  std::string s = "\033[0";  // SGR: reset, then the colours and attributes
   if (mono) {
     if (bright) s += ";1";
     if (bg == 7) s += ";7";
@@ -266,7 +266,7 @@ void outlasting(const uint8_t* cells, int fd) {
       cur = cell[1];
       out += glyphs[cell[0]].acs ? std::string(1, asciiof(cell[0])) : glyphs[cell[0]].text;
     }
-    out += "\033[0m\n";
+    out += "\033[0m\n";  // SGR 0: the row ends in the default attributes
   }
   writeall(fd, out.data(), out.size());
 }
