@@ -1,0 +1,26 @@
+#pragma once
+// What the engine knows about the on-disk form of a file beyond the status
+// codes: the form and format version of an open file, and the reason the
+// last failed Open gave (a legacy file that is damaged or of a kind that
+// cannot be served).
+#include <cstdint>
+
+namespace recmgr {
+
+// On-disk forms of an open file.
+enum FileForm : int {
+  formours = 1,  // the engine's own form (an SQLite database)
+  formpre6 = 2,  // pre-6 legacy form (format levels 3 to 5), served read-only
+  formv6 = 3,    // 6.0 / 6.1 legacy form, served read-only
+};
+
+// The form of the file open on position block pos and its format version
+// (pre-6: the format level 3, 4 or 5; 6.x: 0x0600 or 0x0610; ours: 0).
+// Returns 0, or 3 when pos names no open file.
+int fileform(const uint8_t* pos, int* form, int* version);
+
+// One line of English saying why the last Open failed ("" when the last Open
+// succeeded or its status says all there is).
+const char* openreason();
+
+}  // namespace recmgr
