@@ -51,8 +51,7 @@ void closeall() {
     rfclose(*f);
     *f = nullptr;
   }
-  if (rout.stream && rout.stream != stdout) fclose(rout.stream);
-  else if (rout.stream) fflush(rout.stream);
+  rclose();
   rout.stream = stdout;
   rout.tofile = 0;
   scrdone();

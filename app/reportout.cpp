@@ -9,6 +9,7 @@
 #include "platform/dosfile.h"
 #include "screen/console.h"
 #include "support/datetime.h"
+#include "support/fatal.h"
 #include "support/keyboard.h"
 
 ReportOut rout = {0, 0, -1, nullptr, "", ""};
@@ -29,6 +30,15 @@ void echo(const char* text, int len) {
     int n = len - at < echochunk ? len - at : echochunk;
     scrprintf("%.*s", n, text + at);
   }
+}
+
+// A report that did not reach its file must not end as a success: fatal error
+// naming the file (the printer when no file name was given).
+[[noreturn]] void writefailed() {
+  const char* name = rout.filename[0] ? rout.filename : rout.devname[0] ? rout.devname : "PRN";
+  rout.stream = stdout;
+  rout.tofile = 0;
+  fatalf("CAN'T WRITE REPORT FILE \"%s\"", name);
 }
 
 }  // namespace
@@ -83,6 +93,26 @@ void rstamp() {
   const char* date = datetext(today());
   const char* time = timetext(now());
   fprintf(rout.stream, "%s %s\n", date, time);
+}
+
+// Flushes the stream; a failed write ends the program.
+void rflush() {
+  if (!rout.stream) return;
+  if (fflush(rout.stream) != 0 || ferror(rout.stream)) writefailed();
+}
+
+// Closes the stream; a failed write or close ends the program.
+void rclose() {
+  FILE* fp = rout.stream;
+  if (!fp) return;
+  if (fp == stdout) {
+    fflush(fp);
+    return;
+  }
+  int bad = ferror(fp);
+  if (fclose(fp) != 0) bad = 1;
+  rout.stream = stdout;
+  if (bad) writefailed();
 }
 
 // Replaces the report stream; the one replaced is closed unless it is standard

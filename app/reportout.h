@@ -27,6 +27,14 @@ int16_t rpause(int16_t endflag);
 // Writes the date and time line ("MM/DD/YYYY HH:MM:SS") to the stream.
 void rstamp();
 
+// Flushes the report stream; when a write to it has failed (a full disk), the
+// program ends through the fatal path with a message naming the file.
+void rflush();
+
+// Closes the report stream (standard output is only flushed), with the same
+// check as rflush.
+void rclose();
+
 // Makes stream the report stream, closing the one it replaces unless that is
 // standard output or the same stream.
 void rsetstream(FILE* stream);

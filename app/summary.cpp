@@ -72,7 +72,7 @@ int questsection(int16_t interactive, int quest) {
 // the start screen in batch use.
 void restorescreen(int16_t interactive) {
   scrrestore(interactive ? devscreen : startscreen, 0, screensize);
-  if (rout.tofile && rout.stream) fflush(rout.stream);
+  if (rout.tofile) rflush();
 }
 
 // The answers of one user, for the questions from number 0 up to the first

@@ -67,5 +67,5 @@ void userreport(int16_t interactive) {
     getkey();
   }
   scrrestore(startscreen, 0, screensize);
-  if (rout.tofile && rout.stream) fflush(rout.stream);
+  if (rout.tofile) rflush();
 }
