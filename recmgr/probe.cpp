@@ -62,6 +62,19 @@ FileKind classify(const uint8_t* head, int n) {
   return fkours;
 }
 
+// 1 when a file of ours is shorter than its header says or ends inside a
+// page: the database library would read the missing bytes as zeros and serve
+// changed or missing records as sound ones.
+int cutshort(const uint8_t* head, off_t size) {
+  unsigned pagesize = (unsigned(head[16]) << 8) | head[17];
+  if (pagesize == 1) pagesize = 65536;
+  if (pagesize < 512 || (pagesize & (pagesize - 1)) != 0) return 1;
+  if (size % off_t(pagesize) != 0) return 1;
+  unsigned pages = get32be(head + 28);
+  int countvalid = pages != 0 && std::memcmp(head + 24, head + 92, 4) == 0;
+  return countvalid && off_t(pages) * off_t(pagesize) > size ? 1 : 0;
+}
+
 }  // namespace
 
 // Reads the first bytes of the file and sorts it.
@@ -79,6 +92,7 @@ int probefile(const char* path, FileKind* kind) {
   close(fd);
   if (n < 0) return errnostatus(err);
   *kind = classify(head, n);
+  if (*kind == fkours && cutshort(head, sb.st_size)) *kind = fkdamaged;
   return stok;
 }
 
