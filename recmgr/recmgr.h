@@ -20,4 +20,8 @@ int call(int op, uint8_t* pos, void* data, uint16_t* datalen, void* key, int key
 // 1 when the engine's storage library has initialised and operations can run.
 int present();
 
+// Ends the read transactions that consecutive reads share, so that other
+// processes can commit; call it before the program waits (a key, a pause).
+void idle();
+
 }  // namespace recmgr
