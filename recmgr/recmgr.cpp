@@ -4,6 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <vector>
+
 #include "recmgr/codes.h"
 #include "recmgr/engine.h"
 
@@ -12,6 +15,56 @@ namespace {
 
 constexpr int lockbiasstep = 100;
 constexpr int maxlockbias = 400;
+
+// Reads that follow each other share one read transaction per file, held for
+// at most holdlimit: a read in autocommit mode takes and drops the file's
+// shared lock and looks for a journal, several system calls per keyed call.
+// A held read only delays another process's commit (which waits for the shared
+// lock), it never shows a write half done. Any other operation in this process
+// first ends every held read, and idle() ends them before the program waits.
+constexpr auto holdlimit = std::chrono::milliseconds(20);
+
+struct Hold {
+  sqlite3* db;
+  std::chrono::steady_clock::time_point since;
+};
+std::vector<Hold> holds;
+
+// 1 for the operations that only read a file (without a lock bias).
+int readsonly(int code, const Call& c) {
+  int op = c.op;
+  if (code != op + (c.keyonly ? keyonlybias : 0)) return 0;
+  return (op >= opgetequal && op <= opgetlast) || op == opgetdirect || op == opgetpos ||
+         op == opstat || op == opstepnext || (op >= opstepfirst && op <= opstepprev);
+}
+
+// Ends every held read transaction.
+void releaseall() {
+  for (Hold& h : holds) sqlite3_exec(h.db, "COMMIT", nullptr, nullptr, nullptr);
+  holds.clear();
+}
+
+// Before a read on db: holds a read transaction there unless one of its own
+// is open; a hold older than holdlimit is ended and begun again.
+void holdread(sqlite3* db) {
+  auto now = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < holds.size(); i++) {
+    if (holds[i].db != db) continue;
+    if (now - holds[i].since < holdlimit) return;
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    holds.erase(holds.begin() + long(i));
+    break;
+  }
+  if (!sqlite3_get_autocommit(db)) return;
+  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) holds.push_back({db, now});
+}
+
+// Holds a read on the file of a reading call; ends all holds before any other.
+void beforecall(int code, const Call& c) {
+  OpenFile* f = nullptr;
+  if (!readsonly(code, c)) releaseall();
+  else if (findfile(c.pos, &f) == stok) holdread(f->store.db);
+}
 
 // 1 for the operations a lock bias may be added to.
 int takeslock(int op) {
@@ -93,8 +146,12 @@ int call(int op, uint8_t* pos, void* data, uint16_t* datalen, void* key, int key
   c.key = static_cast<uint8_t*>(key);
   c.keylen = keylen;
   c.keynum = static_cast<signed char>(keynum);
+  beforecall(op, c);
   return dispatch(c);
 }
+
+// Ends the read transactions held between calls.
+void idle() { releaseall(); }
 
 // 1 when SQLite has initialised.
 int present() {
