@@ -3,9 +3,20 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+namespace {
+// Heap exhaustion in C++ allocations (new, the standard containers) takes the
+// same way out as memget: the out-of-memory notice, never an abort.
+void newfailed() { memfail(); }
+}  // namespace
 
 // A block of n bytes (at least one, so that a zero size still gives a block).
 static void* heapget(size_t n) {
+  // From the first block on (the screen library's, at start-up) the notice
+  // can be shown, so from then on failed C++ allocations end through it too.
+  static const bool newhandlerset = (std::set_new_handler(newfailed), true);
+  (void)newhandlerset;
   void* p = std::malloc(n ? n : 1);
   if (!p) memfail();
   return p;
