@@ -51,6 +51,19 @@ run home "$prefix/bin/rodazir-demo" /q New User Questionnaire /f q.txt
 grep -q $'^Report for Questionnaire \'NEW USER QUESTIONNAIRE\':\r$' "$HOME/.local/share/rodazir/demo/q.txt" ||
   fail "no report in ~/.local/share/rodazir/demo"
 
+# A second run in the demo's own folder builds the data again.
+run again "$prefix/bin/rodazir-demo" "$work/demo" /p Favorite Color /f again.txt
+[ -f demo/again.txt ] || fail "a second rodazir-demo run in its folder wrote no report"
+
+# A folder holding record files that the demo did not make is left alone.
+mkdir -p board && printf 'board data' >board/qorpnqp2.dat
+"$prefix/bin/rodazir-demo" "$work/board" /p Favorite Color /f b.txt </dev/null >board.out 2>board.err
+rc=$?
+[ $rc -eq 1 ] || fail "rodazir-demo in a board's folder ended with status $rc, not 1"
+[ "$(cat board/qorpnqp2.dat)" = "board data" ] || fail "rodazir-demo replaced a board's record file"
+[ ! -e board/qorpnqs2.dat ] && [ ! -e board/b.txt ] || fail "rodazir-demo wrote into a board's folder"
+grep -q "not demo data" board.err || fail "rodazir-demo did not say why it stopped"
+
 # Its own help.
 run demohelp "$prefix/bin/rodazir-demo" --help
 grep -q "usage: rodazir-demo \[DIR\]" demohelp.out || fail "rodazir-demo --help printed no usage"
