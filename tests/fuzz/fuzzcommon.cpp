@@ -12,10 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/headless.h"
 #include "screen/video.h"
 #include "support/fatal.h"
+
+// The C library's list of open streams (glibc), linked through _chain.
+extern "C" struct _IO_FILE_plus* _IO_list_all;
 
 namespace fuzzing {
 namespace {
@@ -78,20 +82,31 @@ std::string writefile(const char* name, const uint8_t* data, size_t size) {
   return path;
 }
 
-// Scans /proc/self/fd for descriptors open on path and closes them.
+// The file a descriptor refers to, "" when it cannot be told.
+std::string fdpath(int fd) {
+  char target[PATH_MAX];
+  std::string link = "/proc/self/fd/" + std::to_string(fd);
+  ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+  if (n <= 0) return "";
+  target[n] = 0;
+  return target;
+}
+
+// Closes the streams open on path (found on the C library's list of open
+// streams), then any descriptor still open on it.
 void closeleaked(const std::string& path) {
+  std::vector<FILE*> streams;
+  for (FILE* f = reinterpret_cast<FILE*>(_IO_list_all); f; f = f->_chain) {
+    int fd = fileno(f);
+    if (fd > 2 && fdpath(fd) == path) streams.push_back(f);
+  }
+  for (FILE* f : streams) std::fclose(f);
   DIR* d = opendir("/proc/self/fd");
   if (!d) return;
   int self = dirfd(d);
   while (dirent* e = readdir(d)) {
     int fd = std::atoi(e->d_name);
-    if (fd <= 2 || fd == self) continue;
-    char target[PATH_MAX];
-    std::string link = std::string("/proc/self/fd/") + e->d_name;
-    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-    if (n <= 0) continue;
-    target[n] = 0;
-    if (path == target) close(fd);
+    if (fd > 2 && fd != self && fdpath(fd) == path) close(fd);
   }
   closedir(d);
 }

@@ -27,8 +27,9 @@ int guarded(void (*fn)(void*), void* arg);
 // Writes bytes to name in the working directory and returns its full path.
 std::string writefile(const char* name, const uint8_t* data, size_t size);
 
-// Closes every descriptor of this process that refers to path (the parsers
-// leave their file open when a fatal error ends them).
+// Closes every stream and descriptor of this process open on path (a parser
+// that a fatal error ends leaves its file open: the program ends there, the
+// target goes on).
 void closeleaked(const std::string& path);
 
 }  // namespace fuzzing
