@@ -2,6 +2,8 @@
 // files, and the final screen.
 #include "app/appstate.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "app/batch.h"
@@ -65,4 +67,18 @@ void endscreen(int16_t restore) {
   locate(0, 24);
   if (restore == 1) scrrestore(startscreen, 0, screensize);
   cursorset(1);
+}
+
+// 1 when name is one of the five record files (the same file on disk), which
+// a report must never overwrite.
+int isrecordfile(const char* name) {
+  struct stat target;
+  if (stat(name, &target) != 0) return 0;
+  static const char* const recnames[] = {compname, defname, questname, ansname, tallyname};
+  for (const char* rec : recnames) {
+    struct stat st;
+    if (stat(rec, &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+      return 1;
+  }
+  return 0;
 }

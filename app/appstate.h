@@ -36,3 +36,7 @@ extern uint8_t startscreen[screensize];
 // The screen saved when the output device dialog opened; the summary reports
 // restore it when they end in interactive use.
 extern uint8_t devscreen[screensize];
+
+// 1 when name is one of the five record files (the same file on disk), which
+// a report must never overwrite.
+int isrecordfile(const char* name);

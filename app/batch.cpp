@@ -87,9 +87,9 @@ int visibledef(const char* name) {
 }
 
 // Opens the report file named in the option; the file notice and the screen
-// only when it is a device or cannot be opened.
+// only when it is a device, one of the record files, or cannot be opened.
 void batchfile(const char* name) {
-  FILE* fp = isdevice(name) ? nullptr : ropen(name);
+  FILE* fp = isdevice(name) || isrecordfile(name) ? nullptr : ropen(name);
   if (!fp) {
     imgwindow(image2, 44, 4, 76, 7, 22, 9);
     waitms(500);

@@ -2,8 +2,6 @@
 // their lookups, the output device and file name dialogs, the field filters.
 #include "app/dialogs.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,20 +114,6 @@ void image2notice(int16_t y1, int16_t y2, int16_t x, int16_t y) {
   imgwindow(image2, 44, y1, 76, y2, x, y);
   getkey();
   scrrestore(noticescreen, 0, screensize);
-}
-
-// 1 when name is one of the five record files (the same file on disk), which
-// a report must never overwrite.
-int isrecordfile(const char* name) {
-  struct stat target;
-  if (stat(name, &target) != 0) return 0;
-  static const char* const recnames[] = {compname, defname, questname, ansname, tallyname};
-  for (const char* rec : recnames) {
-    struct stat st;
-    if (stat(rec, &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
-      return 1;
-  }
-  return 0;
 }
 
 // Opens the report file named in the device name; null when it is a device,

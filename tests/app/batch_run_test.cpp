@@ -2,6 +2,7 @@
 // terminal (the headless display).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -146,6 +147,19 @@ TEST(BatchDestination, DeviceNamesAreRefused) {
     EXPECT_EQ(r.status, 0) << name;
     EXPECT_EQ(d.extrafiles(), std::vector<std::string>{"sub"}) << name;
     EXPECT_TRUE(d.recordsunchanged());
+  }
+}
+
+// Naming one of the record files (directly or by another path) as the report
+// file would truncate the board's data: it is refused like a device.
+TEST(BatchDestination, RecordFilesAreNeverOverwritten) {
+  for (const char* name : {"qorpnqs2.dat", "./qorpnqa2.dat", "link.dat"}) {
+    DataDir d;
+    ASSERT_EQ(symlink("qorpnqt2.dat", d.file("link.dat").c_str()), 0);
+    auto r = d.run({"/p", "Favorite", "Color", "/f", name});
+    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_TRUE(d.recordsunchanged()) << name;
+    EXPECT_EQ(d.extrafiles(), std::vector<std::string>{"link.dat"}) << name;
   }
 }
 
