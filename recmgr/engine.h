@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "recmgr/fileform.h"
 #include "recmgr/recmgr.h"
 #include "recmgr/store.h"
 
@@ -31,6 +33,12 @@ struct OpenFile {
   PhysState phys = physstart;
   uint32_t pid = 0;
   int intxn = 0;  // this file's database has a user transaction open
+  // A legacy file is served from a read-only store in memory: its on-disk
+  // form and version (fileform.h), and its Stat results for key number -1
+  // ([1]) and any other ([0]), taken when it was read.
+  int form = formours;
+  int version = 0;
+  std::vector<uint8_t> legacystat[2];
 };
 
 // The arguments of one call, with biases taken apart.

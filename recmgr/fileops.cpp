@@ -6,6 +6,8 @@
 
 #include "recmgr/codes.h"
 #include "recmgr/engine.h"
+#include "recmgr/fileform.h"
+#include "recmgr/legacy_store.h"
 #include "recmgr/probe.h"
 
 namespace recmgr {
@@ -27,10 +29,12 @@ int keyname(const Call& c, std::string& name) {
 // 1 for an open mode this engine knows.
 int knownmode(int mode) { return mode <= modenormal && mode >= modeexclusive; }
 
-// Status for a file kind that is not one of ours, 0 for ours.
+std::string lastreason;  // why the last Open failed, "" when it gave no reason
+
+// Status for a file kind this engine cannot open, 0 for ours and legacy files.
 int kindstatus(FileKind kind) {
   switch (kind) {
-    case fkours: return stok;
+    case fkours: case fkpre6: case fkv6: return stok;
     case fkdamaged: return stio;
     default: return stnotours;
   }
@@ -38,8 +42,15 @@ int kindstatus(FileKind kind) {
 
 }  // namespace
 
+// Opens the file's database, or loads a legacy file into one in memory.
+static int openstore(const std::string& name, FileKind kind, OpenFile& f) {
+  if (kind == fkpre6 || kind == fkv6) return legacyopen(name.c_str(), f, lastreason);
+  return storeopen(name.c_str(), f.mode == modereadonly, f.store);
+}
+
 // Open (0): checks the file's form, opens its database, fills the position block.
 int opopenfile(Call& c) {
+  lastreason.clear();
   std::string name;
   int st = keyname(c, name);
   if (st != stok) return st;
@@ -56,7 +67,7 @@ int opopenfile(Call& c) {
   f->dev = sb.st_dev;
   f->ino = sb.st_ino;
   f->mode = c.keynum;
-  st = storeopen(name.c_str(), c.keynum == modereadonly, f->store);
+  st = openstore(name, kind, *f);
   if (st != stok) return st;
   return addfile(std::move(f), c.pos);
 }
@@ -108,6 +119,7 @@ int opstatfile(Call& c) {
   OpenFile* f = nullptr;
   int st = findfile(c.pos, &f);
   if (st != stok) return st;
+  if (f->form != formours) return legacystatcall(*f, c);
   FileCounts counts;
   st = readcounts(f->store, counts);
   if (st != stok) return st;
@@ -119,5 +131,18 @@ int opstatfile(Call& c) {
   if (c.key && c.keylen > 0) c.key[0] = 0;
   return stok;
 }
+
+// The on-disk form and format version of an open file.
+int fileform(const uint8_t* pos, int* form, int* version) {
+  OpenFile* f = nullptr;
+  int st = findfile(pos, &f);
+  if (st != stok) return st;
+  if (form) *form = f->form;
+  if (version) *version = f->version;
+  return stok;
+}
+
+// The reason the last failed Open gave.
+const char* openreason() { return lastreason.c_str(); }
 
 }  // namespace recmgr

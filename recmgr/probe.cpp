@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "recmgr/codes.h"
+#include "recmgr/legacy/legacy.h"
 
 namespace recmgr {
 namespace {
@@ -47,15 +48,24 @@ unsigned get32be(const uint8_t* p) {
   return (unsigned(p[0]) << 24) | (unsigned(p[1]) << 16) | (unsigned(p[2]) << 8) | p[3];
 }
 
+// The legacy kind of a head that is not one of ours, or fkother.
+FileKind legacykind(const uint8_t* head, int n) {
+  switch (legacy::format(head, static_cast<size_t>(n))) {
+    case legacy::fmtpre6: return fkpre6;
+    case legacy::fmtv6: return fkv6;
+    default: return fkother;
+  }
+}
+
 // Sorts a file head into one of the kinds.
 FileKind classify(const uint8_t* head, int n) {
   int magiclen = static_cast<int>(sizeof sqlitemagic);
   if (n < magiclen) {
     // A cut-off copy of one of ours still starts with the magic text.
-    return (n > 0 && std::memcmp(head, sqlitemagic, static_cast<size_t>(n)) == 0) ? fkdamaged
-                                                                                   : fkother;
+    if (n > 0 && std::memcmp(head, sqlitemagic, static_cast<size_t>(n)) == 0) return fkdamaged;
+    return legacykind(head, n);
   }
-  if (std::memcmp(head, sqlitemagic, static_cast<size_t>(magiclen)) != 0) return fkother;
+  if (std::memcmp(head, sqlitemagic, static_cast<size_t>(magiclen)) != 0) return legacykind(head, n);
   if (n < headersize) return fkdamaged;
   if (get32be(head + 68) != appid) return fkother;
   if (head[18] != rollbackversion || head[19] != rollbackversion) return fkdamaged;

@@ -1,12 +1,14 @@
 #pragma once
 // Recognises the form of a file before it is opened: a record file of this
-// engine, or something else. Other on-disk forms get their own kind here.
+// engine, a legacy record file, or something else.
 namespace recmgr {
 
 enum FileKind {
   fkours,     // an SQLite database made by this engine
   fkother,    // readable, but not a record file
   fkdamaged,  // starts like one of ours but is cut short or malformed
+  fkpre6,     // a legacy file of the pre-6 form (served read-only)
+  fkv6,       // a legacy file of the 6.x form (served read-only)
 };
 
 // Application id stored in the database header of every record file.

@@ -256,6 +256,17 @@ int storeopen(const char* path, int readonly, Store& st) {
   return status;
 }
 
+// Opens an empty database in memory with the schema and the layout rows.
+int storememory(const FileDef& def, Store& st) {
+  int rc = connect(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, st);
+  if (rc == SQLITE_OK) rc = storeexec(st, schema);
+  if (rc == SQLITE_OK) rc = writelayout(st, def);
+  if (rc != SQLITE_OK) return sqlstatus(rc, stfilelocked);
+  st.def = def;
+  st.readonly = 0;
+  return stok;
+}
+
 // Writes schema and layout into a new database at path; returns a status.
 static int buildfile(const std::string& path, const FileDef& def) {
   Store st;

@@ -57,6 +57,11 @@ int storecreate(const char* path, const FileDef& def, int replace);
 // Opens an existing record file; readonly=1 never writes. Returns a status.
 int storeopen(const char* path, int readonly, Store& st);
 
+// Opens a new, empty store in memory with the layout (schema and layout rows
+// written, no records). It can be written until the caller sets readonly.
+// Returns a status.
+int storememory(const FileDef& def, Store& st);
+
 // The prepared statement (reset, bindings cleared), or null when preparing failed.
 sqlite3_stmt* storestmt(Store& st, StmtId id);
 

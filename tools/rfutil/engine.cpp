@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "recmgr/codes.h"
+#include "recmgr/fileform.h"
 #include "tools/rfutil/failure.h"
 
 namespace {
@@ -33,8 +34,18 @@ RecordFile::RecordFile(const std::string& name, int mode) : file(name) {
   uint16_t len = 0;
   int st = recmgr::call(recmgr::opopen, pos, nullptr, &len, key.data(),
                         static_cast<int>(key.size()), mode);
-  if (st != 0) throw Failure(name + ": cannot open: " + statusmessage(st));
+  if (st != 0) {
+    std::string reason = recmgr::openreason();
+    throw Failure(name + ": cannot open: " + statusmessage(st) + (reason.empty() ? "" : ": " + reason));
+  }
   open = true;
+}
+
+// The file's on-disk form; version gets its format version.
+int RecordFile::form(int* version) {
+  int form = recmgr::formours;
+  if (recmgr::fileform(pos, &form, version) != 0) *version = 0;
+  return form;
 }
 
 // Closes the file.

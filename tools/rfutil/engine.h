@@ -34,6 +34,9 @@ class RecordFile {
   int call(int op, void* data, uint16_t* len, int keynum);
   // The file's layout (Stat with key number -1); throws Failure.
   Layout stat();
+  // The file's on-disk form (recmgr::FileForm); *version gets its format
+  // version (pre-6: the format level; 6.x: 0x0600 or 0x0610; ours: 0).
+  int form(int* version);
   const std::string& name() const { return file; }
   // The key buffer as the last operation left it.
   const uint8_t* key() const { return keybuf; }

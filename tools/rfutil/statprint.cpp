@@ -3,6 +3,7 @@
 #include <string>
 
 #include "recmgr/codes.h"
+#include "recmgr/fileform.h"
 #include "tools/rfutil/commands.h"
 #include "tools/rfutil/engine.h"
 
@@ -47,10 +48,20 @@ std::string flagtext(uint16_t flags) {
   return s;
 }
 
+// The version line, and for a legacy file the line naming its form.
+void printversion(const Layout& l, int form, int version) {
+  if (form == recmgr::formpre6)
+    std::printf("File Version = pre-6 (format level %d)\n", version);
+  else
+    std::printf("File Version = %u.%02u\n", l.version >> 4, (l.version & 0x0F) * 10);
+  if (form == recmgr::formpre6) std::printf("File Format = legacy pre-6, read only\n");
+  if (form == recmgr::formv6) std::printf("File Format = legacy 6.x, read only\n");
+}
+
 // The file-level lines.
-void printfile(const std::string& name, const Layout& l) {
+void printfile(const std::string& name, const Layout& l, int form, int version) {
   std::printf("File Statistics for %s\n", name.c_str());
-  std::printf("File Version = %u.%02u\n", l.version >> 4, (l.version & 0x0F) * 10);
+  printversion(l, form, version);
   std::printf("Page Size = %u\n", l.pagesize);
   std::printf("Page Preallocation = %s\n", yesno(l.fileflags & 0x0004));
   std::printf("Key Only = %s\n", yesno(l.fileflags & 0x0010));
@@ -91,6 +102,8 @@ void printkeys(const Layout& l) {
 void cmdstat(const std::string& file) {
   RecordFile f(file, recmgr::modereadonly);
   Layout l = f.stat();
-  printfile(file, l);
+  int version = 0;
+  int form = f.form(&version);
+  printfile(file, l, form, version);
   printkeys(l);
 }

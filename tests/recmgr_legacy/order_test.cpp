@@ -1,0 +1,146 @@
+// Key order on legacy files: duplicates in the order of the file's chains
+// (insertion order, whatever the slots' order), by position where the file
+// keeps no chain, text through the file's collating sequence, nulls left out;
+// Step order by position.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "recmgr/codes.h"
+#include "tests/legacy/fixtures.h"
+#include "tests/recmgr_legacy/lhfixture.h"
+
+namespace {
+
+using legacygen::Output;
+using legacygen::Plan;
+using namespace recmgr;
+
+// The sample record's id (its first 4 bytes).
+uint32_t idof(const std::string& rec) {
+  uint32_t id = 0;
+  std::memcpy(&id, rec.data(), 4);
+  return id;
+}
+
+// Ids met walking key k from Get First with Get Next.
+std::vector<uint32_t> walkids(rmtest::RmFile& f, int k) {
+  std::vector<uint32_t> ids;
+  for (int st = f.get(opgetfirst, k); st == 0; st = f.get(opgetnext, k)) ids.push_back(idof(f.rec));
+  return ids;
+}
+
+// The group+score key's sort value: group text ascending, score descending.
+std::tuple<std::string, int> groupscore(const std::string& rec) {
+  int16_t score = 0;
+  std::memcpy(&score, rec.data() + 14, 2);
+  return {rec.substr(4, 6), -score};
+}
+
+// Live record indices sorted by a value, equal values by tie (rank or position).
+template <typename Value, typename Tie>
+std::vector<uint32_t> expectedids(const Plan& s, Value value, Tie tie) {
+  std::vector<size_t> live = lhtest::liverecords(s);
+  std::stable_sort(live.begin(), live.end(), [&](size_t a, size_t b) {
+    auto va = value(s.records[a]), vb = value(s.records[b]);
+    if (va != vb) return va < vb;
+    return tie(a) < tie(b);
+  });
+  std::vector<uint32_t> ids;
+  for (size_t i : live) ids.push_back(idof(s.records[i]));
+  return ids;
+}
+
+// Opens the legacy file of a plan written into dir.
+void openplan(const testcommon::TempDir& dir, const Plan& s, Output& o, rmtest::RmFile& f) {
+  o = legacygen::build(s);
+  std::string path = dir.file("ORDER.DAT");
+  lhtest::writefile(path, o.bytes);
+  ASSERT_EQ(f.open(path, modereadonly), 0);
+  f.bufsize = 512;
+}
+
+TEST(LegacyOrder, DuplicatesFollowTheChainsNotTheSlots) {
+  for (int form : {5, 6}) {
+    SCOPED_TRACE(form);
+    // The sample plan puts records into slots in reverse: chains run against positions.
+    Plan s = legacytest::sampleplan(form, 512, true, 60);
+    testcommon::TempDir dir;
+    Output o;
+    rmtest::RmFile f;
+    openplan(dir, s, o, f);
+    auto rank1 = [&](size_t i) { return o.rank[i][1]; };
+    EXPECT_EQ(walkids(f, 1), expectedids(s, groupscore, rank1));
+    // Step order is position order, the reverse of insertion here.
+    std::vector<uint32_t> steps;
+    for (int st = f.step(opstepfirst); st == 0; st = f.step(opstepnext)) steps.push_back(idof(f.rec));
+    auto pos = [&](size_t i) { return o.pos[i]; };
+    EXPECT_EQ(steps, expectedids(s, [](const std::string&) { return 0; }, pos));
+    // And a walk backwards gives the chains' order reversed.
+    std::vector<uint32_t> back;
+    for (int st = f.get(opgetlast, 1); st == 0; st = f.get(opgetprev, 1)) back.push_back(idof(f.rec));
+    std::vector<uint32_t> want = expectedids(s, groupscore, rank1);
+    std::reverse(want.begin(), want.end());
+    EXPECT_EQ(back, want);
+  }
+}
+
+TEST(LegacyOrder, WithoutChainsDuplicatesGoByPosition) {
+  Plan s = legacytest::sampleplan(6, 1024, false, 40);
+  s.version = 0x0610;
+  for (auto& g : s.keys[1].segs) g.flags |= kfrepeat;
+  testcommon::TempDir dir;
+  Output o;
+  rmtest::RmFile f;
+  openplan(dir, s, o, f);
+  EXPECT_EQ(walkids(f, 1), expectedids(s, groupscore, [&](size_t i) { return o.pos[i]; }));
+}
+
+TEST(LegacyOrder, CollatingSequenceAndNullsOnTheCityKey) {
+  for (int form : {5, 6}) {
+    SCOPED_TRACE(form);
+    Plan s = legacytest::sampleplan(form, 1024, false, 48);
+    s.keys = legacytest::samplekeys(true, false);
+    s.acs = true;
+    s.acstable = legacygen::uppertable();
+    // Cities whose order through the upper-case table differs from their
+    // byte order; blank cities are null and left out of the index.
+    const char* cities[] = {"abcd", "ABCE", "    ", "Abcc", "ABCE"};
+    Plan nonnull = s;
+    for (size_t i = 0; i < s.records.size(); i++) {
+      s.records[i].replace(10, 4, cities[i % 5]);
+      if (i % 5 == 2) nonnull.deleted.push_back(i);
+    }
+    nonnull.records = s.records;
+    testcommon::TempDir dir;
+    Output o;
+    rmtest::RmFile f;
+    openplan(dir, s, o, f);
+    auto upper = [](const std::string& rec) {
+      std::string c = rec.substr(10, 4);
+      for (char& ch : c) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      return c;
+    };
+    auto raw = [](const std::string& rec) { return rec.substr(10, 4); };
+    auto rank2 = [&](size_t i) { return o.rank[i][2]; };
+    std::vector<uint32_t> want = expectedids(nonnull, upper, rank2);
+    ASSERT_NE(want, expectedids(nonnull, raw, rank2));  // the table matters here
+    EXPECT_EQ(walkids(f, 2), want);
+    ASSERT_EQ(f.get(opgetequal, 2, "ABCD"), 0);
+    EXPECT_EQ(f.rec.substr(10, 4), "abcd");
+    // The oldest "abcd": the first one after the "Abcc" records.
+    size_t abcc = 0;
+    for (size_t i : lhtest::liverecords(s)) abcc += s.records[i].substr(10, 4) == "Abcc";
+    ASSERT_LT(abcc, want.size());
+    EXPECT_EQ(idof(f.rec), want[abcc]);
+    ASSERT_EQ(f.get(opgetgreater, 2, "abcc"), 0);
+    EXPECT_EQ(f.rec.substr(10, 4), "abcd");
+    EXPECT_EQ(f.get(opgetequal, 2, "    "), stnotfound);
+  }
+}
+
+}  // namespace
