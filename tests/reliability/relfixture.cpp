@@ -1,0 +1,136 @@
+// Data set, child runs and directory snapshots of the reliability tests.
+#include "tests/reliability/relfixture.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace reltest {
+
+// Regular files of dir, by name.
+Snapshot snapshot(const std::string& dir) {
+  Snapshot s;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return s;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat sb;
+    std::string path = dir + "/" + name;
+    if (lstat(path.c_str(), &sb) != 0) continue;
+    s[name] = S_ISREG(sb.st_mode) ? testcommon::readfile(path) : std::string("<not a file>");
+  }
+  closedir(d);
+  return s;
+}
+
+// Changed, added and vanished names.
+std::string differences(const Snapshot& before, const Snapshot& after) {
+  std::string out;
+  for (const auto& [name, bytes] : before) {
+    auto it = after.find(name);
+    if (it == after.end()) out += "vanished: " + name + "\n";
+    else if (it->second != bytes) out += "changed: " + name + "\n";
+  }
+  for (const auto& [name, bytes] : after)
+    if (!before.count(name)) out += "appeared: " + name + "\n";
+  return out;
+}
+
+// The snapshot less the allowed names.
+Snapshot without(Snapshot after, const std::vector<std::string>& allowed) {
+  for (const std::string& name : allowed) after.erase(name);
+  return after;
+}
+
+// Two definitions, their questions, answers, completions and tallies.
+pqdata::DataSet dataset(size_t questionbytes) {
+  auto text = [questionbytes](std::string t) {
+    while (t.size() < questionbytes) t += "\rAnd some more words to make the question longer.";
+    if (t.size() > 1999) t.resize(1999);
+    return t;
+  };
+  pqdata::DataSet d;
+  d.definitions = {{"FAVORITE COLOR", 1, false}, {"CLUB SURVEY", 2, false}};
+  d.questions = {
+      {"FAVORITE COLOR", 0, 4, {"Red", "Green", "Blue"}, text("Which colour do you like best?")},
+      {"FAVORITE COLOR", 1, 7, {"Yes", "No"}, text("Do you like this poll?")},
+      {"CLUB SURVEY", 0, 1, {}, text("What is your name?")},
+      {"CLUB SURVEY", 1, 4, {"Daily", "Weekly", "Never"}, text("How often do you call?")},
+  };
+  d.answers = {
+      {"CLUB SURVEY", "John Doe", 0, "John\rDoe"}, {"CLUB SURVEY", "John Doe", 1, "B"},
+      {"CLUB SURVEY", "Ann Lee", 0, "Ann"},        {"CLUB SURVEY", "Ann Lee", 1, "A"},
+      {"FAVORITE COLOR", "John Doe", 0, "C"},      {"FAVORITE COLOR", "John Doe", 1, "A"},
+  };
+  d.completions = {{"John Doe", "CLUB SURVEY"}, {"Ann Lee", "CLUB SURVEY"},
+                   {"John Doe", "FAVORITE COLOR"}};
+  d.tallies = {{"FAVORITE COLOR", {{0, {3, 5, 1}}, {1, {7, 2}}}},
+               {"CLUB SURVEY", {{1, {1, 1, 0}}}}};
+  return d;
+}
+
+// The data set as five files in dir.
+void buildfiles(const std::string& dir, size_t questionbytes) {
+  pqdata::build(dir, dataset(questionbytes));
+}
+
+std::string rodazir() { return RODAZIR_BIN_DIR "/rodazir"; }
+
+// rodazir without a terminal: the headless display, keys from the empty input.
+testcommon::ProcessResult runbatch(const std::string& dir, const std::vector<std::string>& args,
+                                   int timeoutms) {
+  std::vector<std::string> argv = {rodazir()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testcommon::runprocess(argv, dir, "", {"TERM=dumb"}, timeoutms);
+}
+
+// The message of the last entry: the last non-empty line after its two
+// stamp words (date, time).
+std::string lastlog(const std::string& dir) {
+  std::string log = testcommon::readfile(dir + "/RODODI.OUT");
+  size_t end = log.find_last_not_of("\r\n");
+  if (end == std::string::npos) return "";
+  size_t start = log.rfind('\n', end);
+  size_t from = start == std::string::npos ? 0 : start + 1;
+  std::string line = log.substr(from, end + 1 - from);
+  size_t first = line.find(' ');
+  size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+  return second == std::string::npos ? line : line.substr(second + 1);
+}
+
+// Mounts the tmpfs.
+TmpfsMount::TmpfsMount(const std::string& d, const std::string& options) : dir(d) {
+  mkdir(dir.c_str(), 0755);
+  auto r = testcommon::runprocess({"mount", "-t", "tmpfs", "-o", options, "tmpfs", dir}, "/");
+  ok = r.status == 0;
+  error = r.err;
+}
+
+// Unmounts it again.
+TmpfsMount::~TmpfsMount() {
+  if (ok) testcommon::runprocess({"umount", dir}, "/");
+}
+
+// Remounts with other options.
+bool TmpfsMount::remount(const std::string& options) {
+  auto r = testcommon::runprocess({"mount", "-o", "remount," + options, dir}, "/");
+  error = r.err;
+  return r.status == 0;
+}
+
+int isroot() { return geteuid() == 0 ? 1 : 0; }
+
+// Compiled with AddressSanitizer?
+int sanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+  return 1;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return 1;
+#endif
+#endif
+  return 0;
+}
+
+}  // namespace reltest

@@ -1,0 +1,76 @@
+#pragma once
+// Shared ground of the fault, terminal and concurrency tests: a small data
+// set written into real record files, runs of the real rodazir as a child
+// process, and snapshots of a directory to prove that nothing was changed,
+// added or lost.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/common/process.h"
+#include "tests/common/tempdir.h"
+#include "tools/pqdata/pqdata.h"
+
+namespace reltest {
+
+// Every file in a directory (not below it) with its bytes.
+using Snapshot = std::map<std::string, std::string>;
+
+// The files of dir now.
+Snapshot snapshot(const std::string& dir);
+
+// Names that differ between two snapshots (changed, added or gone), one per
+// line; "" when they are the same.
+std::string differences(const Snapshot& before, const Snapshot& after);
+
+// after without the names in allowed (files a run may add: the error log, a
+// report file).
+Snapshot without(Snapshot after, const std::vector<std::string>& allowed);
+
+// The data set of these tests: a poll "FAVORITE COLOR" and a questionnaire
+// "CLUB SURVEY" with tallies, answers of two users and their completions.
+// questionbytes makes each question text at least that long (for reports
+// larger than a small file system).
+pqdata::DataSet dataset(size_t questionbytes = 0);
+
+// Creates the five files of dataset() in dir.
+void buildfiles(const std::string& dir, size_t questionbytes = 0);
+
+// The path of rodazir.
+std::string rodazir();
+
+// Runs rodazir in dir with the arguments (after the program name), no
+// terminal, standard input empty.
+testcommon::ProcessResult runbatch(const std::string& dir, const std::vector<std::string>& args,
+                                   int timeoutms = 30000);
+
+// The last log entry's message in dir/RODODI.OUT (date and time cut off), "".
+std::string lastlog(const std::string& dir);
+
+// A tmpfs mounted on a directory while the object lives (root only).
+class TmpfsMount {
+ public:
+  // Mounts a tmpfs with the given mount options ("size=4k") on dir.
+  TmpfsMount(const std::string& dir, const std::string& options);
+  ~TmpfsMount();  // unmounts
+  TmpfsMount(const TmpfsMount&) = delete;
+  TmpfsMount& operator=(const TmpfsMount&) = delete;
+  bool mounted() const { return ok; }
+  // Remounts with other options ("ro"); false when that failed.
+  bool remount(const std::string& options);
+  // What mount said when it failed.
+  const std::string& why() const { return error; }
+
+ private:
+  std::string dir, error;
+  bool ok = false;
+};
+
+// 1 when the tests run as root (mounts work; permissions do not stop root).
+int isroot();
+
+// 1 when this test program runs under AddressSanitizer (address-space limits
+// then mean nothing).
+int sanitized();
+
+}  // namespace reltest
