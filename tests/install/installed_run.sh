@@ -23,7 +23,7 @@ if [ ! -x "$build/bin/rodazir" ] || [ ! -x "$build/bin/rfutil" ] || [ ! -x "$bui
 fi
 
 # The staged install.
-DESTDIR="$tmp/stage" cmake --install "$build" --prefix /usr/local >"$tmp/install.log" 2>&1 ||
+DESTDIR="$tmp/stage" "${CMAKE:-cmake}" --install "$build" --prefix /usr/local >"$tmp/install.log" 2>&1 ||
   { cat "$tmp/install.log"; fail "cmake --install failed"; }
 prefix="$tmp/stage/usr/local"
 for f in bin/rodazir bin/rfutil bin/rodazir-demo libexec/rodazir/mkdemo; do
