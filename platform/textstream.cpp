@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace platform {
 
@@ -49,18 +50,18 @@ bool writefd(int fd, const char* p, size_t n) {
   return ok;
 }
 
-// Stream write: LF becomes CR LF in text mode.
+// Stream write: LF becomes CR LF in text mode. The converted bytes go out in
+// one write, not one per line.
 ssize_t cookiewrite(void* c, const char* buf, size_t size) {
   auto* k = static_cast<Cookie*>(c);
   if (!k->text) return writefd(k->fd, buf, size) ? static_cast<ssize_t>(size) : -1;
-  size_t start = 0;
+  std::string out;
+  out.reserve(size + size / 8 + 2);
   for (size_t i = 0; i < size; i++) {
-    if (buf[i] != '\n') continue;
-    if (!writefd(k->fd, buf + start, i - start) || !writefd(k->fd, "\r\n", 2)) return -1;
-    start = i + 1;
+    if (buf[i] == '\n') out += '\r';
+    out += buf[i];
   }
-  if (!writefd(k->fd, buf + start, size - start)) return -1;
-  return static_cast<ssize_t>(size);
+  return writefd(k->fd, out.data(), out.size()) ? static_cast<ssize_t>(size) : -1;
 }
 
 // Converts raw bytes into out (CR LF -> LF, Ctrl-Z ends); returns bytes stored.
