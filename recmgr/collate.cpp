@@ -23,6 +23,10 @@ uint8_t textbyte(const Segment& s, const Acs* acs, uint8_t b) {
 
 // Image of a string segment: every byte, mapped.
 void stringimage(const Segment& s, const uint8_t* p, const Acs* acs, std::string& out) {
+  if (!((s.flags & kfacs) && acs) && !(s.flags & kfnocase)) {
+    out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(s.len));  // bytes as they are
+    return;
+  }
   for (int i = 0; i < s.len; i++) out.push_back(static_cast<char>(textbyte(s, acs, p[i])));
 }
 
