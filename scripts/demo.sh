@@ -2,7 +2,7 @@
 # Sets everything up, builds the demo data in demo/ and opens rodazir there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh" release
+"$root/scripts/setup.sh" release rodazir mkdemo
 bin="$root/build/release"
 mkdir -p "$root/demo"
 if [ ! -x "$bin/bin/mkdemo" ]; then

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages rodazir needs (when missing), then configures and
-# builds one variant.  Usage: scripts/setup.sh [release|asan|fuzz]
+# builds one variant (all of it, or only the targets named after it).
+# Usage: scripts/setup.sh [release|asan|fuzz] [target...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 variant=${1:-release}
+[ $# -gt 0 ] && shift
+targets=("$@")
 
 packages=(cmake g++ make pkg-config libsqlite3-dev sqlite3 libncurses-dev
           libgtest-dev libgmock-dev libbenchmark-dev tmux
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev groff-base man-db strace)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -33,7 +36,9 @@ case "$variant" in
   *) echo "unknown variant $variant" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$root/build/$variant" "${flags[@]}" >/dev/null
-if [ "$variant" = fuzz ]; then
+if [ ${#targets[@]} -gt 0 ]; then
+  cmake --build "$root/build/$variant" -j "$(nproc)" --target "${targets[@]}"
+elif [ "$variant" = fuzz ]; then
   cmake --build "$root/build/$variant" -j "$(nproc)" --target fuzz_targets
 else
   cmake --build "$root/build/$variant" -j "$(nproc)"
