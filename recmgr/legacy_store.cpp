@@ -7,6 +7,7 @@
 // that order; the engine's lookups then return duplicates in the file's order.
 #include "recmgr/legacy_store.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -95,27 +96,49 @@ int loadrows(Store& s, const legacy::File& lf, std::string& why) {
   return stok;
 }
 
-// Adds key k's entries along the order its equal values keep; a key without
-// duplicates gives every entry sequence 0, so a repeated value is refused.
-int loadkey(Store& s, const legacy::File& lf, int k, std::string& why) {
+// One index entry before it is stored.
+struct Pending {
+  std::string sk;
+  int64_t seq;
+  uint32_t pos;
+};
+
+// Key k's entries: one per record the null rule keeps, numbered along the
+// order its equal values keep; a key without duplicates numbers every entry
+// 0, so a repeated value is refused when it is stored.
+std::vector<Pending> keyentries(const Store& s, const legacy::File& lf, int k) {
   const Key& key = s.def.keys[static_cast<size_t>(k)];
   const Acs* acs = s.def.acs ? &*s.def.acs : nullptr;
   int dups = keydups(key);
-  sqlite3_stmt* q = storestmt(s, sqinsidx);
-  if (!q) return loadstatus(s, sqlite3_errcode(s.db), why);
   std::vector<uint8_t> value(maxkeylen + 1);
-  std::string sk;
   std::vector<uint32_t> order = legacy::keyorder(lf, k);
+  std::vector<Pending> out;
+  out.reserve(order.size());
   for (size_t j = 0; j < order.size(); j++) {
     const uint8_t* rec = legacy::recdata(lf, order[j]);
     if (keyisnull(key, rec)) continue;
     keyfromrecord(key, rec, value.data());
-    sk.clear();
-    keyimage(key, value.data(), acs, sk);
+    Pending e{std::string(), dups ? static_cast<int64_t>(j) : 0, lf.records[order[j]].pos};
+    keyimage(key, value.data(), acs, e.sk);
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+// Adds key k's entries, in index order (appending to the index is the
+// cheapest way to fill it).
+int loadkey(Store& s, const legacy::File& lf, int k, std::string& why) {
+  std::vector<Pending> entries = keyentries(s, lf, k);
+  std::sort(entries.begin(), entries.end(), [](const Pending& a, const Pending& b) {
+    return a.sk != b.sk ? a.sk < b.sk : a.seq < b.seq;
+  });
+  sqlite3_stmt* q = storestmt(s, sqinsidx);
+  if (!q) return loadstatus(s, sqlite3_errcode(s.db), why);
+  for (const Pending& e : entries) {
     sqlite3_bind_int(q, 1, k);
-    sqlite3_bind_blob(q, 2, sk.data(), static_cast<int>(sk.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(q, 3, dups ? static_cast<int64_t>(j) : 0);
-    sqlite3_bind_int64(q, 4, lf.records[order[j]].pos);
+    sqlite3_bind_blob(q, 2, e.sk.data(), static_cast<int>(e.sk.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(q, 3, e.seq);
+    sqlite3_bind_int64(q, 4, e.pos);
     int rc = sqlite3_step(q);
     sqlite3_reset(q);
     if (rc != SQLITE_DONE) return loadstatus(s, rc, why);
