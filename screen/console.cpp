@@ -119,6 +119,10 @@ int clampto(int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; }
 int16_t scrprintf(const char* fmt, ...) {
   if (!formatbuffer()) scrguard();
   char* buf = formatbuffer();
+  // The format buffer is a heap block of its own: when the heap could not
+  // supply it, the out-of-memory notice is printed through this one.
+  static char spare[formatsize];
+  if (!buf) buf = spare;
   va_list ap;
   va_start(ap, fmt);
   int n = vsnprintf(buf, formatsize, fmt, ap);
