@@ -20,18 +20,11 @@ testcommon::ProcessResult limited(const std::string& dir, int kib, const std::st
   return testcommon::runprocess({"sh", "-c", cmd}, dir, "", {"TERM=dumb"}, 15000);
 }
 
-// The lowest limit (in steps of 250 KiB) at which the usage screen runs.
-int startfloor(const std::string& dir) {
-  for (int kib = 2000; kib <= 65536; kib += 250)
-    if (limited(dir, kib, "/?").status == 0) return kib;
-  return -1;
-}
-
 TEST(OutOfMemory, EveryLimitEndsThroughTheProgramsOwnPaths) {
   if (reltest::sanitized()) GTEST_SKIP() << "AddressSanitizer reserves the address space; not run";
-  testcommon::TempDir empty, dir;
+  testcommon::TempDir dir;
   reltest::buildfiles(dir.path());
-  int floor = startfloor(empty.path());
+  int floor = reltest::startfloor();
   ASSERT_GT(floor, 0) << "the usage screen never ran";
   reltest::Snapshot before = reltest::snapshot(dir.path());
   const std::string args = "/q CLUB SURVEY /f rep.txt";

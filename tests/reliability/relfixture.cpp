@@ -99,6 +99,16 @@ std::string lastlog(const std::string& dir) {
   return second == std::string::npos ? line : line.substr(second + 1);
 }
 
+// Scans upwards for the first limit at which the usage screen runs.
+int startfloor() {
+  testcommon::TempDir empty;
+  for (int kib = 2000; kib <= 65536; kib += 100) {
+    std::string cmd = "ulimit -v " + std::to_string(kib) + " && exec '" + rodazir() + "' /?";
+    if (testcommon::runprocess({"sh", "-c", cmd}, empty.path(), "", {"TERM=dumb"}).status == 0) return kib;
+  }
+  return -1;
+}
+
 // Mounts the tmpfs.
 TmpfsMount::TmpfsMount(const std::string& d, const std::string& options) : dir(d) {
   mkdir(dir.c_str(), 0755);

@@ -47,6 +47,12 @@ testcommon::ProcessResult runbatch(const std::string& dir, const std::vector<std
 // The last log entry's message in dir/RODODI.OUT (date and time cut off), "".
 std::string lastlog(const std::string& dir);
 
+// The lowest address-space limit (ulimit -v, KiB, in steps of 100) at which
+// rodazir gets through its start-up: the usage screen, headless, ends with 0.
+// Below it the program does not run at all (the loader or the C++ run-time's
+// static set-up fails before the program's first line).
+int startfloor();
+
 // A tmpfs mounted on a directory while the object lives (root only).
 class TmpfsMount {
  public:

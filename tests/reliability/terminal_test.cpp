@@ -1,0 +1,152 @@
+// The terminal comes back however rodazir ends: normal end, ESC, fatal error,
+// Ctrl-C, SIGTERM, SIGHUP, out of memory, and a terminal that goes away.
+// Checked on a real terminal (tmux): `stty -g` the same before and after, the
+// cursor visible, the alternate screen left; the record files unchanged.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/common/tmux.h"
+#include "tests/reliability/relfixture.h"
+
+namespace {
+
+const std::vector<std::string> utf8 = {"LANG=C.UTF-8"};
+
+// Terminal settings, alternate screen and cursor as before the program ran.
+void expectrestored(testcommon::Tmux& t, const std::string& label) {
+  EXPECT_FALSE(t.sttybefore().empty()) << label;
+  EXPECT_EQ(t.sttyafter(), t.sttybefore()) << label;
+  EXPECT_EQ(t.tmux({"display-message", "-p", "-t", "main", "#{alternate_on} #{cursor_flag}"}), "0 1\n")
+      << label << ": alternate screen left, cursor visible";
+}
+
+struct EndCase {
+  const char* label;
+  std::string args;        // after the program name
+  const char* ready;       // text to wait for before acting, or null
+  std::string key;         // tmux key to send when ready, or ""
+  int sig;                 // signal to send when ready, or 0
+  int status;              // expected exit status
+  const char* leftshown;   // text the final screen keeps, or null
+  bool notally;            // the tally file removed (a fatal error at Open)
+};
+
+class TerminalEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(TerminalEnd, TerminalComesBack) {
+  const EndCase& c = GetParam();
+  testcommon::TempDir dir;
+  reltest::buildfiles(dir.path());
+  if (c.notally) {
+    ASSERT_EQ(unlink(dir.file("qorpnqt2.dat").c_str()), 0);
+  }
+  reltest::Snapshot before = reltest::snapshot(dir.path());
+  testcommon::Tmux t;
+  ASSERT_TRUE(t.start(reltest::rodazir() + " " + c.args, dir.path(), utf8));
+  if (c.ready) {
+    ASSERT_TRUE(t.waitfor(c.ready, 10000)) << t.capture();
+    EXPECT_EQ(t.tmux({"display-message", "-p", "-t", "main", "#{alternate_on}"}), "1\n");
+  }
+  if (!c.key.empty()) t.keys({c.key});
+  if (c.sig) {
+    ASSERT_TRUE(t.signal(c.sig));
+  }
+  EXPECT_EQ(t.waitexit(15000), c.status) << t.capture();
+  expectrestored(t, c.label);
+  if (c.leftshown) {
+    EXPECT_NE(t.capture().find(c.leftshown), std::string::npos) << t.capture();
+  }
+  EXPECT_EQ(reltest::differences(before, reltest::without(reltest::snapshot(dir.path()), {"RODODI.OUT"})), "");
+}
+
+const char* menu = "Press ESC to quit.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, TerminalEnd,
+    ::testing::Values(
+        EndCase{"normal_end", "/q CLUB SURVEY /s", nullptr, "", 0, 0, nullptr, false},
+        EndCase{"esc", "", menu, "Escape", 0, 0, nullptr, false},
+        EndCase{"fatal_error", "/q CLUB SURVEY", nullptr, "", 0, 90,
+                "BTRIEVE OPEN ERROR 12 ON FILE \"qorpnqt2.dat\"", true},
+        EndCase{"ctrl_c", "", menu, "C-c", 0, 130, nullptr, false},
+        EndCase{"sigterm", "", menu, "", SIGTERM, 128 + SIGTERM, nullptr, false},
+        EndCase{"sighup", "", menu, "", SIGHUP, 128 + SIGHUP, nullptr, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// 1 while the process exists and is not a zombie.
+int alive(pid_t pid) {
+  std::string stat = testcommon::readfile("/proc/" + std::to_string(pid) + "/stat");
+  if (stat.empty()) return 0;
+  size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// The pane killed under a running report dialog: the program must end (it
+// gets SIGHUP and a terminal that answers nothing), not hang or spin.
+TEST(TerminalLost, PaneKilledEndsTheProgram) {
+  testcommon::TempDir dir;
+  reltest::buildfiles(dir.path());
+  reltest::Snapshot before = reltest::snapshot(dir.path());
+  testcommon::Tmux t;
+  ASSERT_TRUE(t.start(reltest::rodazir(), dir.path(), utf8));
+  ASSERT_TRUE(t.waitfor(menu, 10000)) << t.capture();
+  pid_t pid = t.programpid();
+  ASSERT_GT(pid, 0);
+  t.tmux({"kill-pane", "-t", "main"});
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (alive(pid) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(alive(pid)) << "rodazir still running after its terminal went away";
+  if (alive(pid)) {
+    kill(pid, SIGKILL);
+  }
+  EXPECT_EQ(reltest::differences(before, reltest::snapshot(dir.path())), "");
+}
+
+// Out of memory on the terminal: over a range of address-space limits from
+// the lowest at which the program starts, each run ends through the
+// program's own paths and gives the terminal back; at least one of them runs
+// out of memory (a fatal exit, 80 or 90).
+TEST(TerminalOutOfMemory, EveryLimitGivesTheTerminalBack) {
+  if (reltest::sanitized()) GTEST_SKIP() << "AddressSanitizer reserves the address space; not run";
+  int floor = reltest::startfloor();
+  ASSERT_GT(floor, 0);
+  testcommon::TempDir dir;
+  reltest::buildfiles(dir.path());
+  reltest::Snapshot before = reltest::snapshot(dir.path());
+  int fatal = 0, notice = 0, whole = 0;
+  for (int kib = floor; kib < floor + 16000 && whole < 3; kib += 100) {
+    testcommon::Tmux t;
+    std::string cmd = "(ulimit -v " + std::to_string(kib) + " && exec " + reltest::rodazir() +
+                      " /q CLUB SURVEY /s)";
+    ASSERT_TRUE(t.start(cmd, dir.path(), utf8));
+    int status = -1;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((status = t.waitexit(100)) == -1 && std::chrono::steady_clock::now() < deadline) {
+      if (t.capture().find("Press any key to proceed") != std::string::npos) {
+        notice++;
+        t.keys({"Enter"});
+        status = t.waitexit(5000);
+        break;
+      }
+    }
+    std::string label = std::to_string(kib) + " KiB";
+    ASSERT_NE(status, -1) << "hung at " << label << "\n" << t.capture();
+    ASSERT_TRUE(status == 0 || status == 80 || status == 90) << status << " at " << label;
+    expectrestored(t, label);
+    if (status != 0) fatal++;
+    whole = status == 0 ? whole + 1 : 0;
+    EXPECT_EQ(reltest::differences(before, reltest::without(reltest::snapshot(dir.path()), {"RODODI.OUT"})), "")
+        << label;
+  }
+  EXPECT_GT(fatal, 0) << "no limit ran the program out of memory";
+  EXPECT_EQ(whole, 3);
+  RecordProperty("memory_notices_seen", notice);
+}
+
+}  // namespace
