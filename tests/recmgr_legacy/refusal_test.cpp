@@ -47,7 +47,7 @@ TEST(LegacyRefusal, WritesGiveAccessDeniedAndChangeNothing) {
     ASSERT_EQ(f.get(opgetfirst, 0), 0);
     std::string rec = f.rec.substr(0, f.datalen);
     std::string changed = rec;
-    changed[20] = 'X';
+    changed[12] = 'X';  // the city
     EXPECT_EQ(f.insert(legacytest::samplerecord(99999, "new", "Oslo", 3, 0), 0), staccess);
     ASSERT_EQ(f.get(opgetfirst, 0), 0);
     EXPECT_EQ(f.update(changed, 0), staccess);
