@@ -2,7 +2,11 @@
 #include "tests/reliability/relfixture.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace reltest {
@@ -108,6 +112,53 @@ int startfloor() {
   }
   return -1;
 }
+
+// Starts the child in dir.
+Spawned::Spawned(const std::vector<std::string>& argv, const std::string& dir) {
+  std::string out = files.file("output");
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid = fork();
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || fd < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+}
+
+// Kills a child that is still running.
+Spawned::~Spawned() {
+  if (pid > 0 && status < 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+// Polls for the end of the child, taking its CPU time.
+int Spawned::wait(int timeoutms) {
+  for (int waited = 0; status < 0 && pid > 0; waited += 5) {
+    int ws = 0;
+    struct rusage ru;
+    pid_t r = wait4(pid, &ws, WNOHANG, &ru);
+    if (r == pid) {
+      status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+      cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+            double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+      break;
+    }
+    if (waited >= timeoutms) return -1;
+    usleep(5000);
+  }
+  return status;
+}
+
+std::string Spawned::output() const { return testcommon::readfile(files.file("output")); }
 
 // Mounts the tmpfs.
 TmpfsMount::TmpfsMount(const std::string& d, const std::string& options) : dir(d) {

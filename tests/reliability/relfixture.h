@@ -53,6 +53,28 @@ std::string lastlog(const std::string& dir);
 // static set-up fails before the program's first line).
 int startfloor();
 
+// A child process running beside the test (no shell): stdin /dev/null,
+// stdout and stderr into a file of its own.
+class Spawned {
+ public:
+  Spawned(const std::vector<std::string>& argv, const std::string& dir);
+  ~Spawned();  // kills it when still running
+  Spawned(const Spawned&) = delete;
+  Spawned& operator=(const Spawned&) = delete;
+  // Waits up to timeoutms; the exit status (128+n after signal n), -1 at the deadline.
+  int wait(int timeoutms);
+  // What it wrote so far.
+  std::string output() const;
+  // CPU seconds (user and system) it used, once it has ended.
+  double cpuseconds() const { return cpu; }
+
+ private:
+  int pid = -1;
+  int status = -1;
+  double cpu = 0;
+  testcommon::TempDir files;
+};
+
 // A tmpfs mounted on a directory while the object lives (root only).
 class TmpfsMount {
  public:
