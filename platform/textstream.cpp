@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <string>
 
 namespace platform {
 
@@ -50,18 +49,18 @@ bool writefd(int fd, const char* p, size_t n) {
   return ok;
 }
 
-// Stream write: LF becomes CR LF in text mode. The converted bytes go out in
-// one write, not one per line.
+// Stream write: LF becomes CR LF in text mode.
 ssize_t cookiewrite(void* c, const char* buf, size_t size) {
   auto* k = static_cast<Cookie*>(c);
   if (!k->text) return writefd(k->fd, buf, size) ? static_cast<ssize_t>(size) : -1;
-  std::string out;
-  out.reserve(size + size / 8 + 2);
+  size_t start = 0;
   for (size_t i = 0; i < size; i++) {
-    if (buf[i] == '\n') out += '\r';
-    out += buf[i];
+    if (buf[i] != '\n') continue;
+    if (!writefd(k->fd, buf + start, i - start) || !writefd(k->fd, "\r\n", 2)) return -1;
+    start = i + 1;
   }
-  return writefd(k->fd, out.data(), out.size()) ? static_cast<ssize_t>(size) : -1;
+  if (!writefd(k->fd, buf + start, size - start)) return -1;
+  return static_cast<ssize_t>(size);
 }
 
 // Converts raw bytes into out (CR LF -> LF, Ctrl-Z ends); returns bytes stored.
