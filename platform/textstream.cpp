@@ -2,6 +2,7 @@
 #include "platform/textstream.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,11 +22,24 @@ struct Cookie {
   pid_t child;
   bool pendingcr = false;  // a CR read at the end of a chunk, not yet given out
   bool eof = false;        // Ctrl-Z or end of file seen
+  bool regular = false;    // a regular file: writes cannot raise SIGPIPE
 };
+
+// Writes all bytes of a regular file.
+bool writefile(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
 
 // Writes all bytes; SIGPIPE is held back so that a printer that quit gives
 // an error instead of ending the program.
-bool writefd(int fd, const char* p, size_t n) {
+bool writepipe(int fd, const char* p, size_t n) {
   sigset_t pipeset, old;
   sigemptyset(&pipeset);
   sigaddset(&pipeset, SIGPIPE);
@@ -49,17 +63,22 @@ bool writefd(int fd, const char* p, size_t n) {
   return ok;
 }
 
+// Writes all bytes to the cookie's file (regular file or pipe).
+bool writefd(const Cookie* k, const char* p, size_t n) {
+  return k->regular ? writefile(k->fd, p, n) : writepipe(k->fd, p, n);
+}
+
 // Stream write: LF becomes CR LF in text mode.
 ssize_t cookiewrite(void* c, const char* buf, size_t size) {
   auto* k = static_cast<Cookie*>(c);
-  if (!k->text) return writefd(k->fd, buf, size) ? static_cast<ssize_t>(size) : -1;
+  if (!k->text) return writefd(k, buf, size) ? static_cast<ssize_t>(size) : -1;
   size_t start = 0;
   for (size_t i = 0; i < size; i++) {
     if (buf[i] != '\n') continue;
-    if (!writefd(k->fd, buf + start, i - start) || !writefd(k->fd, "\r\n", 2)) return -1;
+    if (!writefd(k, buf + start, i - start) || !writefd(k, "\r\n", 2)) return -1;
     start = i + 1;
   }
-  if (!writefd(k->fd, buf + start, size - start)) return -1;
+  if (!writefd(k, buf + start, size - start)) return -1;
   return static_cast<ssize_t>(size);
 }
 
@@ -130,6 +149,8 @@ int cookieclose(void* c) {
 // Wraps fd in a cookie stream.
 FILE* fdstream(int fd, const char* mode, bool text, pid_t child) {
   auto* k = new Cookie{fd, text, child};
+  struct stat sb;
+  k->regular = fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode);
   cookie_io_functions_t io = {cookieread, cookiewrite, cookieseek, cookieclose};
   if (child > 0) io.seek = nullptr;
   FILE* f = fopencookie(k, mode, io);
