@@ -36,10 +36,11 @@ TEST_P(FullDisk, WithRoomTheReportIsWhole) {
   reltest::buildfiles(dir.path(), 1999);
   reltest::TmpfsMount full(dir.file("full"), "size=1m");
   ASSERT_TRUE(full.mounted()) << full.why();
+  reltest::Snapshot before = reltest::snapshot(dir.path());
   auto r = reltest::runbatch(dir.path(), GetParam().args);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_GT(testcommon::readfile(dir.file("full/rep.txt")).size(), 4096u);
-  EXPECT_EQ(reltest::snapshot(dir.path()).count("RODODI.OUT"), 0u);
+  EXPECT_EQ(reltest::differences(before, reltest::snapshot(dir.path())), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
