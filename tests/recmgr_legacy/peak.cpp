@@ -5,6 +5,7 @@
 //   recmgr_legacy_peak open BIG.DAT
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,16 @@ long peakkib() {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   return ru.ru_maxrss;
+}
+
+// Current resident size of this process in KiB.
+long nowkib() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 // Writes a sample file of n records (variable tails, every fourth deleted).
@@ -65,6 +76,7 @@ int openbig(const char* path) {
   double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
   std::printf("file %lld bytes, %ld records stepped, %ld along key 1, open %.0f ms\n",
               static_cast<long long>(sb.st_size), steps, gets, ms);
+  std::printf("resident after the walks: %ld KiB\n", nowkib());
   std::printf("peak resident: %ld KiB before open, %ld KiB after (%.2f x the file size)\n", before,
               peakkib(), (peakkib() - before) * 1024.0 / static_cast<double>(sb.st_size));
   return 0;
