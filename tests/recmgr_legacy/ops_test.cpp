@@ -205,6 +205,7 @@ const Case cases[] = {
        s.acstable = legacygen::uppertable();
        return s;
      }},
+    {"pre-6 without keys", [] { Plan s = inorder(5, 512, true, 20); s.keys.clear(); return s; }},
     {"6.0 many pages over two page-table groups", [] { Plan s = inorder(6, 512, true, 900); s.fragmax = 30; return s; }},
 };
 
