@@ -179,6 +179,16 @@ void BM_SqliteAnswerEqual(benchmark::State& state) {
   state.counters["failed"] = double(failed);
 }
 
+// The same point query with all lookups inside one read transaction, as the
+// record manager holds them: what SQLite itself costs per lookup.
+void BM_SqliteAnswerEqualHeld(benchmark::State& state) {
+  Data* d = ready(state);
+  if (!d) return;
+  sqlite3_exec(d->plain, "BEGIN", nullptr, nullptr, nullptr);
+  BM_SqliteAnswerEqual(state);
+  sqlite3_exec(d->plain, "COMMIT", nullptr, nullptr, nullptr);
+}
+
 // The plain counterpart of Get Greater on key 2.
 void BM_SqliteAnswerGreater(benchmark::State& state) {
   Data* d = ready(state);
@@ -223,6 +233,7 @@ void BM_SqliteAnswerNext(benchmark::State& state) {
 
 BENCHMARK(BM_AnswerGetEqual);
 BENCHMARK(BM_SqliteAnswerEqual);
+BENCHMARK(BM_SqliteAnswerEqualHeld);
 BENCHMARK(BM_AnswerGetNext);
 BENCHMARK(BM_SqliteAnswerNext);
 BENCHMARK(BM_AnswerGetGreater);
