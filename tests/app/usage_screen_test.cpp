@@ -46,4 +46,30 @@ TEST(UsageScreen, ShownForEveryOtherFirstArgument) {
   }
 }
 
+// The screen-mode option is read at start, before the first argument is
+// looked at: a malformed option file ends even the usage screen in the error
+// box, with its log entry (CR LF lines) and status 90.
+TEST(UsageScreen, MalformedOptionFileEndsInTheErrorBox) {
+  struct Case {
+    const char* msg;
+    const char* text;
+  };
+  for (const Case& c : {Case{"LONGOPTION {x}\r\nCRT {COLOR}\r\n",
+                             "Option name \"LONGOPTI...\" is too long in the .MSG file"},
+                        Case{"CRT {COLOR", "After \"CRT {\", we can't find a normal \"}\" in the .MSG file"}}) {
+    testcommon::TempDir dir;
+    dir.write("tqsvorex.msg", c.msg);
+    auto r = testcommon::runprocess({RODAZIR_BIN_DIR "/rodazir", "/?"}, dir.path());
+    EXPECT_EQ(r.status, 90) << c.text;
+    EXPECT_EQ(r.out, "") << c.text;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Unexpected exit, no recovery method supplied..."), std::string::npos);
+    std::string log = dir.read("RODODI.OUT");
+    ASSERT_GE(log.size(), 22u) << c.text;
+    // "\r\n" DD-MON-YY HH:MM:SS message "\r\n"
+    EXPECT_EQ(log.substr(0, 2), "\r\n");
+    EXPECT_EQ(log.substr(2 + 19), std::string(c.text) + "\r\n");
+  }
+}
+
 }  // namespace
