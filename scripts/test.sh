@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
 status=0
 summary=()
-passed=0 failed=0
+passed=0 failed=0 skipped=0
 for variant in release asan; do
   echo "=== $variant build ==="
   if ! "$root/scripts/setup.sh" "$variant"; then
@@ -24,7 +24,8 @@ for variant in release asan; do
   if [ -n "$line" ]; then
     f=$(sed -E 's/.*passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
     t=$(sed -E 's/.*failed out of ([0-9]+).*/\1/' <<<"$line")
-    passed=$((passed + t - f)); failed=$((failed + f))
+    k=$(grep -c '(Skipped)$' "$log" || true)
+    passed=$((passed + t - f - k)); failed=$((failed + f)); skipped=$((skipped + k))
     summary+=("$variant: $line")
   else
     status=1; summary+=("$variant: no test summary")
@@ -43,5 +44,5 @@ else
 fi
 echo "=== summary ==="
 printf '%s\n' "${summary[@]}"
-echo "total: $passed passed, $failed failed"
+echo "total: $passed passed, $failed failed, $skipped skipped"
 exit $status
