@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "recmgr/byteorder.h"
 #include "recmgr/codes.h"
 #include "recmgr/collate.h"
 #include "recmgr/engine.h"
@@ -23,16 +24,6 @@ struct Slot {
 };
 
 std::vector<Slot> slots;
-
-// Little-endian 32-bit value at p.
-uint32_t get32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-// Stores a little-endian 32-bit value at p.
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // A fresh, nonzero check value.
 uint64_t newcheck() {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "recmgr/byteorder.h"
 #include "recmgr/codes.h"
 
 namespace recmgr {
@@ -20,21 +21,6 @@ constexpr SegLimit seglimits[] = {
 
 constexpr uint8_t fileversion = 0x60;
 constexpr int pageoverhead = 6;  // bytes of a data page that hold no record
-
-// Little-endian 16-bit value at p.
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-// Stores a little-endian 16-bit value at p.
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-// Stores a little-endian 32-bit value at p.
-void put32(uint8_t* p, uint32_t v) {
-  put16(p, static_cast<uint16_t>(v));
-  put16(p + 2, static_cast<uint16_t>(v >> 16));
-}
 
 // Segment limit for a page size, 0 for a page size that is not allowed.
 int seglimit(uint16_t page) {

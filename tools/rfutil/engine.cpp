@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "recmgr/byteorder.h"
 #include "recmgr/codes.h"
 #include "recmgr/fileform.h"
 #include "tools/rfutil/failure.h"
@@ -11,11 +12,8 @@ namespace {
 
 constexpr uint16_t statroom = 33455;  // the largest Stat result
 
-// Reads a little-endian 16-bit value.
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-// Reads a little-endian 32-bit value.
-uint32_t get32(const uint8_t* p) { return get16(p) | (uint32_t(get16(p + 2)) << 16); }
+using recmgr::get16;
+using recmgr::get32;
 
 }  // namespace
 

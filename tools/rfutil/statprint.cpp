@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "recmgr/byteorder.h"
 #include "recmgr/codes.h"
 #include "recmgr/fileform.h"
 #include "tools/rfutil/commands.h"
@@ -27,8 +28,8 @@ constexpr FlagLetter flagletters[] = {
     {recmgr::kfnullall, 'L'},
 };
 
-// Reads a little-endian 16-bit value.
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+using recmgr::get16;
+using recmgr::get32;
 
 // "Yes" or "No".
 const char* yesno(int b) { return b ? "Yes" : "No"; }
@@ -87,7 +88,7 @@ void printkeys(const Layout& l) {
       uint16_t flags = get16(seg + 4);
       char null[8] = "--";
       if (flags & (recmgr::kfnullall | recmgr::kfnullany)) std::snprintf(null, sizeof null, "%02X", seg[11]);
-      uint32_t unique = get16(seg + 6) | (uint32_t(get16(seg + 8)) << 16);
+      uint32_t unique = get32(seg + 6);
       std::printf("%-4d %-7d %-8u %-7u %-6s %-4s %-13s %-13u %u\n", k, s, get16(seg), get16(seg + 2),
                   typelabel(seg), flagtext(flags).c_str(), null, unique, seg[15]);
       at += recmgr::keyspecsize;
