@@ -14,16 +14,8 @@ namespace {
 
 using legacygen::Output;
 using legacygen::Plan;
-
-// Writes a little-endian u16 at offset at.
-void set16(std::string& b, size_t at, uint32_t v) {
-  b.at(at) = static_cast<char>(v & 0xFF);
-  b.at(at + 1) = static_cast<char>((v >> 8) & 0xFF);
-}
-// The little-endian u16 at offset at.
-uint32_t get16(const std::string& b, size_t at) {
-  return static_cast<uint8_t>(b.at(at)) | static_cast<uint8_t>(b.at(at + 1)) << 8;
-}
+using legacygen::get16;
+using legacygen::put16;
 
 // The sample files the damage is done to: variable records, deleted records,
 // two linked keys; the 6.x one with shadow pages and its second copies current.
@@ -62,19 +54,19 @@ struct Damage {
 // Record 7 has a two-fragment tail, 8 a tail of its own; records 0, 6, 12 ... 36
 // form one chain of key 1 (linked pair 0), oldest first.
 const Damage common[] = {
-    {"count one more", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x1C, get16(b, o.fcrat + 0x1C) + 1); }, 2},
-    {"count one less", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x1C, get16(b, o.fcrat + 0x1C) - 1); }, 2},
-    {"count zero", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x1C, 0); }, 2},
-    {"compressed", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | 0x0008); }, 30},
-    {"variable-tail tables", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | 0x0800); }, 30},
-    {"key-only", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | 0x0010); }, 30},
-    {"count beyond any slot count", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x1A, 0xFFFF); }, 2},
-    {"accelerated", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x0A, 1); }, 42},
-    {"physical length too small", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x18, 12); }, 2},
-    {"physical length zero", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x18, 0); }, 2},
-    {"physical length over a page", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x18, 600); }, 2},
-    {"record length zero", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x16, 0); }, 2},
-    {"too many keys", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x14, 200); }, 2},
+    {"count one more", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x1C, get16(b, o.fcrat + 0x1C) + 1); }, 2},
+    {"count one less", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x1C, get16(b, o.fcrat + 0x1C) - 1); }, 2},
+    {"count zero", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x1C, 0); }, 2},
+    {"compressed", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | 0x0008); }, 30},
+    {"variable-tail tables", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | 0x0800); }, 30},
+    {"key-only", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | 0x0010); }, 30},
+    {"count beyond any slot count", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x1A, 0xFFFF); }, 2},
+    {"accelerated", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x0A, 1); }, 42},
+    {"physical length too small", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x18, 12); }, 2},
+    {"physical length zero", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x18, 0); }, 2},
+    {"physical length over a page", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x18, 600); }, 2},
+    {"record length zero", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x16, 0); }, 2},
+    {"too many keys", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x14, 200); }, 2},
     {"shorter than a page", [](std::string& b, const Plan&, const Output&) { b.resize(300); }, 2},
     {"tail pointer outside", [](std::string& b, const Plan& s, const Output& o) { b.replace(tailat(s, o, 7), 4, std::string("\x00\x00\xFF\x00", 4)); }, 2},
     {"tail shared by two records", [](std::string& b, const Plan& s, const Output& o) { b.replace(tailat(s, o, 8), 4, b.substr(tailat(s, o, 7), 4)); }, 2},
@@ -94,10 +86,10 @@ const Damage common[] = {
 const Damage pre6[] = {
     {"truncated by a page", [](std::string& b, const Plan&, const Output&) { b.resize(b.size() - 512); }, 2},
     {"truncated inside a page", [](std::string& b, const Plan&, const Output&) { b.resize(b.size() - 100); }, 2},
-    {"needs recovery", [](std::string& b, const Plan&, const Output&) { set16(b, 0x22, 0xFFFF); }, 2},
+    {"needs recovery", [](std::string& b, const Plan&, const Output&) { put16(b, 0x22, 0xFFFF); }, 2},
     {"format level 6", [](std::string& b, const Plan&, const Output&) { b[7] = 6; }, 30},
-    {"key outside the record", [](std::string& b, const Plan&, const Output&) { set16(b, 0x110 + 0x14, 15); }, 2},
-    {"more keys than blocks", [](std::string& b, const Plan&, const Output&) { set16(b, 0x14, 5); }, 2},
+    {"key outside the record", [](std::string& b, const Plan&, const Output&) { put16(b, 0x110 + 0x14, 15); }, 2},
+    {"more keys than blocks", [](std::string& b, const Plan&, const Output&) { put16(b, 0x14, 5); }, 2},
     {"free chain outside", [](std::string& b, const Plan&, const Output&) { legacygen::putswapped(b, 0x10, 0x7FFFFFF0); }, 2},
     {"free chain off a slot", [](std::string& b, const Plan& s, const Output& o) { legacygen::putswapped(b, 0x10, o.slotat[s.deleted.back()] + 1); }, 2},
     {"free chain loop", [](std::string& b, const Plan& s, const Output& o) {
@@ -110,20 +102,20 @@ const Damage pre6[] = {
     {"tail to a deleted fragment", [](std::string& b, const Plan& s, const Output& o) {
        size_t t = tailat(s, o, 7);
        uint32_t page = static_cast<uint8_t>(b[t + 1]);
-       set16(b, page * 512 + 512 - 2 - 2 * static_cast<uint8_t>(b[t + 3]), 0xFFFF);
+       put16(b, page * 512 + 512 - 2 - 2 * static_cast<uint8_t>(b[t + 3]), 0xFFFF);
      }, 2},
 };
 
 // The current FCR of the 6.x base is page 1; page 0 is the stale copy.
 const Damage v6[] = {
-    {"later version", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x4A, 0x0700); }, 30},
-    {"earlier version word", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x4A, 0x0500); }, 30},
-    {"compressed flag only in the stale header", [](std::string& b, const Plan&, const Output&) { set16(b, 0x106, get16(b, 0x106) | 0x0008); }, 0},
-    {"page sizes of the headers differ", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x08, 1024); }, 2},
+    {"later version", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x4A, 0x0700); }, 30},
+    {"earlier version word", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x4A, 0x0500); }, 30},
+    {"compressed flag only in the stale header", [](std::string& b, const Plan&, const Output&) { put16(b, 0x106, get16(b, 0x106) | 0x0008); }, 0},
+    {"page sizes of the headers differ", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x08, 1024); }, 2},
     {"key table count differs", [](std::string& b, const Plan&, const Output& o) { b[o.fcrat + 0x76] = 2; }, 2},
-    {"key table past the page", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x78, 0x1FF); }, 2},
+    {"key table past the page", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x78, 0x1FF); }, 2},
     {"segment before the record", [](std::string& b, const Plan&, const Output& o) {
-       set16(b, o.fcrat + get16(b, o.fcrat + 0x110) + 0x14, 1);
+       put16(b, o.fcrat + get16(b, o.fcrat + 0x110) + 0x14, 1);
      }, 2},
     {"data page header of another page", [](std::string& b, const Plan&, const Output& o) { b[o.datapages[0] * 512 + 2] ^= 0x40; }, 2},
     {"data page of another type", [](std::string& b, const Plan&, const Output& o) { b[o.datapages[0] * 512 + 1] = 'V'; }, 2},
@@ -131,11 +123,11 @@ const Damage v6[] = {
     {"current page table copy damaged", [](std::string& b, const Plan&, const Output&) { b[3 * 512 + 1] = 'X'; }, 2},
     {"two entries share a page", [](std::string& b, const Plan&, const Output& o) {
        uint32_t L = get16(b, o.datapages[0] * 512 + 2);
-       set16(b, 3 * 512 + 4 + 4 * L + 2, o.datapages[1]);
+       put16(b, 3 * 512 + 4 + 4 * L + 2, o.datapages[1]);
      }, 2},
     {"entry past the end of the file", [](std::string& b, const Plan&, const Output& o) {
        uint32_t L = get16(b, o.datapages[1] * 512 + 2);
-       set16(b, 3 * 512 + 4 + 4 * L + 2, 0xFFF0);
+       put16(b, 3 * 512 + 4 + 4 * L + 2, 0xFFF0);
      }, 2},
     {"tail pointer at a data page", [](std::string& b, const Plan& s, const Output& o) {
        uint32_t L = get16(b, o.datapages[0] * 512 + 2);
@@ -185,8 +177,8 @@ TEST(LegacyDamage, FreeChainAtTheLastByteOfTheFile) {
   s.keys.clear();
   Output o = legacygen::build(s);
   std::string b = o.bytes;
-  set16(b, 0x16, 1);
-  set16(b, 0x18, 1);
+  put16(b, 0x16, 1);
+  put16(b, 0x18, 1);
   legacygen::putswapped(b, 0x10, static_cast<uint32_t>(b.size() - 1));
   legacy::File f;
   std::string why;
@@ -203,14 +195,14 @@ TEST(LegacyDamage, ImplausibleBlankCountsAreRefused) {
     Output o = legacygen::build(s);
     std::string b = o.bytes;
     for (size_t i = 0; i < s.records.size(); i++)
-      if (o.pos[i]) set16(b, o.slotat[i] + o.datafix + s.reclen + 4, 0xFFFF);
+      if (o.pos[i]) put16(b, o.slotat[i] + o.datafix + s.reclen + 4, 0xFFFF);
     legacy::File f;
     std::string why;
     EXPECT_EQ(legacytest::readbytes(b, f, why), 2) << form;
     EXPECT_NE(why.find("blank"), std::string::npos) << why;
     // A few long runs of blanks are fine.
     b = o.bytes;
-    set16(b, o.slotat[0] + o.datafix + s.reclen + 4, 0xFFFF);
+    put16(b, o.slotat[0] + o.datafix + s.reclen + 4, 0xFFFF);
     ASSERT_EQ(legacytest::readbytes(b, f, why), 0) << why;
     auto r = std::find_if(f.records.begin(), f.records.end(), [&](const legacy::Record& x) { return x.pos == o.pos[0]; });
     ASSERT_NE(r, f.records.end());
@@ -226,7 +218,7 @@ TEST(LegacyDamage, MessagesSayWhy) {
   struct { uint16_t flag; const char* word; } cases[] = {{0x0008, "compressed"}, {0x0800, "variable-tail"}};
   for (auto c : cases) {
     std::string b = o.bytes;
-    set16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | c.flag);
+    put16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | c.flag);
     legacy::File f;
     std::string why;
     EXPECT_EQ(legacytest::readbytes(b, f, why), 30);

@@ -10,9 +10,8 @@ namespace {
 
 constexpr uint32_t none = 0xFFFFFFFF;
 
-// Little-endian writers at a byte offset (bounds-checked).
+// Little-endian writers at a byte offset (bounds-checked; put16 is shared).
 void put8(std::string& b, size_t at, uint32_t v) { b.at(at) = static_cast<char>(v & 0xFF); }
-void put16(std::string& b, size_t at, uint32_t v) { put8(b, at, v), put8(b, at + 1, v >> 8); }
 void put32(std::string& b, size_t at, uint32_t v) { put16(b, at, v), put16(b, at + 2, v >> 16); }
 
 // A fragment of a variable tail and where it was placed.
@@ -444,6 +443,14 @@ Output buildv6(Writer& w) {
 }
 
 }  // namespace
+
+// Little-endian 16-bit value of b at offset at.
+uint32_t get16(const std::string& b, size_t at) {
+  return static_cast<uint8_t>(b.at(at)) | static_cast<uint8_t>(b.at(at + 1)) << 8;
+}
+
+// Stores a little-endian 16-bit value into b at offset at.
+void put16(std::string& b, size_t at, uint32_t v) { put8(b, at, v), put8(b, at + 1, v >> 8); }
 
 // Writes a word-swapped 32-bit value: high word first.
 void putswapped(std::string& b, size_t at, uint32_t v) { put16(b, at, v >> 16), put16(b, at + 2, v); }

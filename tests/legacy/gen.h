@@ -63,6 +63,12 @@ Output build(const Plan& s);
 // An ACS table that folds a-z to upper case.
 std::array<uint8_t, 256> uppertable();
 
+// Little-endian 16-bit value of b at offset at (bounds-checked).
+uint32_t get16(const std::string& b, size_t at);
+
+// Stores a little-endian 16-bit value into b at offset at (bounds-checked).
+void put16(std::string& b, size_t at, uint32_t v);
+
 // Word-swapped 32-bit value written at p.
 void putswapped(std::string& b, size_t at, uint32_t v);
 

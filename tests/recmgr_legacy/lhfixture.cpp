@@ -13,16 +13,8 @@
 namespace lhtest {
 namespace {
 
-// Little-endian 16-bit value of s at at.
-uint16_t get16(const std::string& s, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(s.at(at)) | (static_cast<uint8_t>(s.at(at + 1)) << 8));
-}
-
-// Stores a little-endian 16-bit value into s at at.
-void put16(std::string& s, size_t at, uint32_t v) {
-  s.at(at) = static_cast<char>(v & 0xFF);
-  s.at(at + 1) = static_cast<char>((v >> 8) & 0xFF);
-}
+using legacygen::get16;
+using legacygen::put16;
 
 // The 265-byte ACS block of a plan.
 std::string acsblock(const legacygen::Plan& s) {

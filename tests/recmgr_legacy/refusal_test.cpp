@@ -15,16 +15,9 @@ namespace {
 
 using legacygen::Output;
 using legacygen::Plan;
+using legacygen::get16;
+using legacygen::put16;
 using namespace recmgr;
-
-// Little-endian u16 of b at at, and its store.
-uint32_t get16(const std::string& b, size_t at) {
-  return static_cast<uint8_t>(b.at(at)) | static_cast<uint8_t>(b.at(at + 1)) << 8;
-}
-void set16(std::string& b, size_t at, uint32_t v) {
-  b.at(at) = static_cast<char>(v & 0xFF);
-  b.at(at + 1) = static_cast<char>((v >> 8) & 0xFF);
-}
 
 // Counts the records by stepping.
 int stepcount(rmtest::RmFile& f) {
@@ -138,8 +131,8 @@ struct Damage {
 
 // Records 0, 6, 12 ... 36 form one chain of key 1 (linked pair 0); 7 has a tail.
 const Damage damages[] = {
-    {"count one more", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x1C, get16(b, o.fcrat + 0x1C) + 1); }, 2, "records"},
-    {"count one less", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x1C, get16(b, o.fcrat + 0x1C) - 1); }, 2, "records"},
+    {"count one more", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x1C, get16(b, o.fcrat + 0x1C) + 1); }, 2, "records"},
+    {"count one less", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x1C, get16(b, o.fcrat + 0x1C) - 1); }, 2, "records"},
     {"truncated", [](std::string& b, const Plan&, const Output&) { b.resize(b.size() / 2); }, 2, ""},
     {"tail pointer outside", [](std::string& b, const Plan& s, const Output& o) { b.replace(tailat(s, o, 7), 4, std::string("\x00\x00\xFF\x00", 4)); }, 2, "outside"},
     {"duplicate pointer outside", [](std::string& b, const Plan&, const Output& o) { legacygen::putswapped(b, dupat(o, 0, 0) + 4, 0x7FFFFFF0); }, 2, "chain"},
@@ -147,8 +140,8 @@ const Damage damages[] = {
        legacygen::putswapped(b, dupat(o, 36, 0) + 4, o.pos[0]);
        legacygen::putswapped(b, dupat(o, 0, 0), o.pos[36]);
      }, 2, "loop"},
-    {"compressed", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | 0x0008); }, 30, "compressed"},
-    {"variable-tail tables", [](std::string& b, const Plan&, const Output& o) { set16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | 0x0800); }, 30, "variable"},
+    {"compressed", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | 0x0008); }, 30, "compressed"},
+    {"variable-tail tables", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | 0x0800); }, 30, "variable"},
 };
 
 // Opens bytes as a file; returns the status and the reason.
