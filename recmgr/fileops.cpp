@@ -97,13 +97,13 @@ int opcreatefile(Call& c) {
 // Reads the record count and the unique value counts; returns a status.
 static int readcounts(Store& s, FileCounts& counts) {
   sqlite3_stmt* q = storestmt(s, sqcounts);
-  if (!q) return sqlstatus(sqlite3_errcode(s.db), streclocked);
+  if (!q) return preparestatus(s);
   int rc = sqlite3_step(q);
   if (rc == SQLITE_ROW) counts.records = static_cast<uint32_t>(sqlite3_column_int64(q, 0));
   sqlite3_reset(q);
   if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? stio : sqlstatus(rc, streclocked);
   q = storestmt(s, squniq);
-  if (!q) return sqlstatus(sqlite3_errcode(s.db), streclocked);
+  if (!q) return preparestatus(s);
   counts.unique.assign(s.def.keys.size(), 0);
   while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
     size_t k = static_cast<size_t>(sqlite3_column_int(q, 0));

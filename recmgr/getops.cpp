@@ -87,7 +87,7 @@ int opgetkeyed(Call& c) {
   std::string image;
   if (takeskey(c.op)) keyimage(key, c.key, f->store.def.acs ? &*f->store.def.acs : nullptr, image);
   sqlite3_stmt* q = preparelookup(*f, c, image);
-  if (!q) return sqlstatus(sqlite3_errcode(f->store.db), streclocked);
+  if (!q) return preparestatus(f->store);
   int rc = sqlite3_step(q);
   if (rc == SQLITE_ROW) st = takerow(*f, c, q);
   else st = rc == SQLITE_DONE ? missstatus(c.op) : sqlstatus(rc, streclocked);
@@ -99,7 +99,7 @@ int opgetkeyed(Call& c) {
 // record is left out of that index.
 static int placeon(OpenFile& f, int k, uint32_t id) {
   sqlite3_stmt* q = storestmt(f.store, sqentrybyid);
-  if (!q) return sqlstatus(sqlite3_errcode(f.store.db), streclocked);
+  if (!q) return preparestatus(f.store);
   sqlite3_bind_int(q, 1, k);
   sqlite3_bind_int64(q, 2, id);
   int rc = sqlite3_step(q);
@@ -124,7 +124,7 @@ int opgetdirectrec(Call& c) {
   if (datacap(c) < 4) return stdatabuf;
   uint32_t id = getposition(c.data);
   sqlite3_stmt* q = storestmt(f->store, sqrecbyid);
-  if (!q) return sqlstatus(sqlite3_errcode(f->store.db), streclocked);
+  if (!q) return preparestatus(f->store);
   sqlite3_bind_int64(q, 1, id);
   int rc = sqlite3_step(q);
   if (rc != SQLITE_ROW) {

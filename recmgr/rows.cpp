@@ -9,16 +9,6 @@
 namespace recmgr {
 namespace {
 
-// Status of a statement that could not be prepared.
-int preparestatus(Store& s) { return sqlstatus(sqlite3_errcode(s.db), streclocked); }
-
-// Runs a statement that returns no rows and resets it.
-int rundone(sqlite3_stmt* q) {
-  int rc = sqlite3_step(q);
-  sqlite3_reset(q);
-  return rc == SQLITE_DONE ? stok : sqlstatus(rc, streclocked);
-}
-
 // Signed little-endian value of n bytes.
 int64_t getsigned(const uint8_t* p, int n) {
   uint64_t v = 0;

@@ -30,7 +30,7 @@ int opsteprec(Call& c) {
   StmtId id = stepstmt(*f, c.op, &nothing);
   if (nothing) return steof;
   sqlite3_stmt* q = storestmt(f->store, id);
-  if (!q) return sqlstatus(sqlite3_errcode(f->store.db), streclocked);
+  if (!q) return preparestatus(f->store);
   if (id == sqstepnext || id == sqstepprev) sqlite3_bind_int64(q, 1, f->pid);
   int rc = sqlite3_step(q);
   if (rc != SQLITE_ROW) {

@@ -225,6 +225,16 @@ int sqlstatus(int rc, int lockstatus) {
   }
 }
 
+// Status of a statement that could not be prepared.
+int preparestatus(Store& st) { return sqlstatus(sqlite3_errcode(st.db), streclocked); }
+
+// Runs a statement that returns no rows and resets it.
+int rundone(sqlite3_stmt* q) {
+  int rc = sqlite3_step(q);
+  sqlite3_reset(q);
+  return rc == SQLITE_DONE ? stok : sqlstatus(rc, streclocked);
+}
+
 // Runs one SQL text without results.
 int storeexec(Store& st, const char* sql) {
   return sqlite3_exec(st.db, sql, nullptr, nullptr, nullptr);

@@ -68,6 +68,12 @@ sqlite3_stmt* storestmt(Store& st, StmtId id);
 // Status for an SQLite result code; lockstatus is the status for a lock.
 int sqlstatus(int rc, int lockstatus);
 
+// Status of a statement storestmt could not prepare (84 for a lock).
+int preparestatus(Store& st);
+
+// Steps a statement that returns no rows and resets it; returns a status.
+int rundone(sqlite3_stmt* q);
+
 // Runs one SQL text without results; returns the SQLite result code.
 int storeexec(Store& st, const char* sql);
 

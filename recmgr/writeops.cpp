@@ -41,7 +41,7 @@ int storerecord(Store& s, const std::vector<uint8_t>& rec, const std::vector<Ent
   int st = getcounts(s, &nrecs, &seq);
   if (st != stok) return st;
   sqlite3_stmt* q = storestmt(s, sqinsrec);
-  if (!q) return sqlstatus(sqlite3_errcode(s.db), streclocked);
+  if (!q) return preparestatus(s);
   sqlite3_bind_null(q, 1);
   sqlite3_bind_blob(q, 2, rec.data(), static_cast<int>(rec.size()), SQLITE_STATIC);
   int rc = sqlite3_step(q);
@@ -82,12 +82,10 @@ int moveentries(Store& s, uint32_t id, const std::vector<Entry>& old,
 // Replaces the data of a record row.
 int rewriterecord(Store& s, uint32_t id, const std::vector<uint8_t>& rec) {
   sqlite3_stmt* q = storestmt(s, squpdrec);
-  if (!q) return sqlstatus(sqlite3_errcode(s.db), streclocked);
+  if (!q) return preparestatus(s);
   sqlite3_bind_int64(q, 1, id);
   sqlite3_bind_blob(q, 2, rec.data(), static_cast<int>(rec.size()), SQLITE_STATIC);
-  int rc = sqlite3_step(q);
-  sqlite3_reset(q);
-  return rc == SQLITE_DONE ? stok : sqlstatus(rc, streclocked);
+  return rundone(q);
 }
 
 // Removes a record row, its entries and one from the record count.
@@ -96,7 +94,7 @@ int removerecord(Store& s, uint32_t id, const std::vector<Entry>& old) {
   for (size_t k = 0; k < old.size() && st == stok; k++)
     if (old[k].present) st = dropentry(s, static_cast<int>(k), old[k].sk, id);
   sqlite3_stmt* q = st == stok ? storestmt(s, sqdelrec) : nullptr;
-  if (st == stok && !q) return sqlstatus(sqlite3_errcode(s.db), streclocked);
+  if (st == stok && !q) return preparestatus(s);
   if (st != stok) return st;
   sqlite3_bind_int64(q, 1, id);
   int rc = sqlite3_step(q);
