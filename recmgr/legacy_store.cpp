@@ -169,16 +169,18 @@ int loadall(Store& s, const legacy::File& lf, std::string& why) {
   return st;
 }
 
-// Takes the two Stat results of the file; returns a status.
+// Takes the two Stat results of the file (for key number -1 and for the
+// others); they differ only in the file description, so the key table with
+// its unique value counts is built once. Returns a status.
 int takestat(const legacy::File& lf, OpenFile& f, std::string& why) {
-  for (int v = 0; v < 2; v++) {
-    std::vector<uint8_t>& buf = f.legacystat[v];
-    buf.assign(statroom, 0);
-    uint16_t len = statroom;
-    if (legacy::statbuffer(lf, v, buf.data(), &len) != stok)
-      return fail(why, stio, "the file's layout does not fit a Stat result");
-    buf.resize(len);
-  }
+  std::vector<uint8_t>& full = f.legacystat[1];
+  full.assign(statroom, 0);
+  uint16_t len = statroom;
+  if (legacy::statbuffer(lf, 1, full.data(), &len) != stok)
+    return fail(why, stio, "the file's layout does not fit a Stat result");
+  full.resize(len);
+  f.legacystat[0] = full;
+  legacy::statfilepart(lf, 0, f.legacystat[0].data());
   return stok;
 }
 

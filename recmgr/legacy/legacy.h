@@ -123,4 +123,8 @@ uint32_t uniquevalues(const File& f, int k);
 // reports the file version). Sets *len; returns 0 or 22 when it does not fit.
 int statbuffer(const File& f, int version1, uint8_t* buf, uint16_t* len);
 
+// Writes the 16-byte file description that starts a Stat buffer, for
+// version1; the key descriptions after it do not depend on version1.
+void statfilepart(const File& f, int version1, uint8_t* buf);
+
 }  // namespace legacy

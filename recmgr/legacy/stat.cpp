@@ -58,24 +58,6 @@ int segisnull(const Segment& s, const uint8_t* rec) {
   return 1;
 }
 
-// Writes the 16-byte file description of the Stat buffer.
-void filepart(const File& f, int version1, uint8_t* b) {
-  std::memset(b, 0, 16);
-  auto put16 = [](uint8_t* p, uint32_t v) { p[0] = v & 0xFF, p[1] = (v >> 8) & 0xFF; };
-  put16(b, f.reclen);
-  put16(b + 2, f.pagesize);
-  put16(b + 4, f.keys.size());
-  if (f.form == fmtv6) b[5] = version1 ? static_cast<uint8_t>(f.version >> 4) : 0;
-  put16(b + 6, f.nrecords & 0xFFFF);
-  put16(b + 8, f.nrecords >> 16);
-  put16(b + 10, f.fileflags);
-  if (f.form == fmtv6 && version1) {
-    SlotLayout sl = slotlayout(f.form, f.fileflags & ffvariable, f.fileflags & fftruncate, f.reclen, f.nlinked);
-    b[12] = static_cast<uint8_t>(f.physlen > sl.need ? (f.physlen - sl.need) / 8 : 0);
-  }
-  // 14: unused pages are not tracked by this reader and read as 0.
-}
-
 // Writes one 16-byte key (segment) description.
 void keypart(const Segment& s, uint32_t unique, uint8_t* b) {
   std::memset(b, 0, 16);
@@ -120,13 +102,31 @@ uint32_t uniquevalues(const File& f, int k) {
   return static_cast<uint32_t>(seen.size());
 }
 
+// Writes the 16-byte file description of the Stat buffer.
+void statfilepart(const File& f, int version1, uint8_t* b) {
+  std::memset(b, 0, 16);
+  auto put16 = [](uint8_t* p, uint32_t v) { p[0] = v & 0xFF, p[1] = (v >> 8) & 0xFF; };
+  put16(b, f.reclen);
+  put16(b + 2, f.pagesize);
+  put16(b + 4, f.keys.size());
+  if (f.form == fmtv6) b[5] = version1 ? static_cast<uint8_t>(f.version >> 4) : 0;
+  put16(b + 6, f.nrecords & 0xFFFF);
+  put16(b + 8, f.nrecords >> 16);
+  put16(b + 10, f.fileflags);
+  if (f.form == fmtv6 && version1) {
+    SlotLayout sl = slotlayout(f.form, f.fileflags & ffvariable, f.fileflags & fftruncate, f.reclen, f.nlinked);
+    b[12] = static_cast<uint8_t>(f.physlen > sl.need ? (f.physlen - sl.need) / 8 : 0);
+  }
+  // 14: unused pages are not tracked by this reader and read as 0.
+}
+
 // Fills a Stat (15) data buffer from the layout.
 int statbuffer(const File& f, int version1, uint8_t* buf, uint16_t* len) {
   size_t nseg = 0;
   for (const Key& k : f.keys) nseg += k.segs.size();
   size_t need = 16 + 16 * nseg + 265 * f.acs.size();
   if (!buf || !len || need > *len) return 22;
-  filepart(f, version1, buf);
+  statfilepart(f, version1, buf);
   uint8_t* at = buf + 16;
   for (size_t k = 0; k < f.keys.size(); k++) {
     uint32_t unique = uniquevalues(f, static_cast<int>(k));
