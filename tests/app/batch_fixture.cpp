@@ -1,8 +1,6 @@
 // The batch tests' data set, expected files and process runs.
 #include "tests/app/batch_fixture.h"
 
-#include <dirent.h>
-
 #include <regex>
 
 namespace batchtest {
@@ -50,20 +48,6 @@ pqdata::DataSet fixture() {
   return d;
 }
 
-// Names and bytes of the regular entries of dir.
-std::map<std::string, std::string> snapshot(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return files;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    files[name] = testcommon::readfile(dir + "/" + name);
-  }
-  closedir(d);
-  return files;
-}
-
 // UTF-8 blocks to CP437, LF to CR LF.
 std::string expected(const std::string& name) {
   std::string in = testcommon::readfile(RODAZIR_SOURCE_DIR "/tests/app/fixtures/" + name);
@@ -88,7 +72,7 @@ std::string maskstamp(const std::string& report) {
 // Builds the data set and remembers the record files' bytes.
 DataDir::DataDir(const pqdata::DataSet& data) {
   pqdata::build(dir_.path(), data);
-  records_ = snapshot(dir_.path());
+  records_ = testcommon::snapshot(dir_.path());
 }
 
 // rodazir as a child process in the data directory.
@@ -102,14 +86,14 @@ testcommon::ProcessResult DataDir::run(const std::vector<std::string>& args,
 // Names present now that were not there after building.
 std::vector<std::string> DataDir::extrafiles() const {
   std::vector<std::string> extra;
-  for (const auto& [name, bytes] : snapshot(dir_.path()))
+  for (const auto& [name, bytes] : testcommon::snapshot(dir_.path()))
     if (!records_.count(name)) extra.push_back(name);
   return extra;
 }
 
 // The record files' bytes compared with those after building.
 bool DataDir::recordsunchanged() const {
-  std::map<std::string, std::string> now = snapshot(dir_.path());
+  std::map<std::string, std::string> now = testcommon::snapshot(dir_.path());
   for (const auto& [name, bytes] : records_) {
     auto it = now.find(name);
     if (it == now.end() || it->second != bytes) return false;

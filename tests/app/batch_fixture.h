@@ -15,9 +15,6 @@ namespace batchtest {
 // type 9, with questions, answers of three users, completions and tallies.
 pqdata::DataSet fixture();
 
-// Every file of a directory with its bytes.
-std::map<std::string, std::string> snapshot(const std::string& dir);
-
 // An expected report from tests/app/fixtures: written there as UTF-8 with LF
 // line ends; returned as the program writes it (CP437 full and half blocks,
 // CR LF). The first line "@@STAMP@@" stands for the date and time line.

@@ -42,7 +42,7 @@ class DemoData : public ::testing::Test {
 // The five record files and nothing else; a second build gives the same
 // reports.
 TEST_F(DemoData, BuildsFiveFilesDeterministically) {
-  auto files = interactive_fixture::snapshot(dir.path());
+  auto files = testcommon::snapshot(dir.path());
   std::vector<std::string> names;
   for (const auto& [name, bytes] : files) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"qorpnqa2.dat", "qorpnqp2.dat", "qorpnqq2.dat",
@@ -114,7 +114,7 @@ class DemoTerminal : public interactive_fixture::Session {};
 TEST_F(DemoTerminal, MoreMarkerAndAccentedUser) {
   auto r = testcommon::runprocess({RODAZIR_BIN_DIR "/mkdemo", dir.path()}, "/");
   ASSERT_EQ(r.status, 0) << r.err;
-  before = interactive_fixture::snapshot(dir.path());
+  before = testcommon::snapshot(dir.path());
   ASSERT_TRUE(start());
   key("Down");
   key("Enter");

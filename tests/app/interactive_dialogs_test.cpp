@@ -237,8 +237,8 @@ TEST_F(InteractiveDialogs, ChooseFileRefusesDeviceAndRecordFile) {
   EXPECT_EQ(choosedev(), 1);
   EXPECT_STREQ(rout.filename, "ok.txt");
   EXPECT_TRUE(dir.read("qorpnqs2.dat") == record);
-  EXPECT_TRUE(interactive_fixture::snapshot(dir.path()).count("ok.txt"));
-  EXPECT_FALSE(interactive_fixture::snapshot(dir.path()).count("LPT1.TXT"));
+  EXPECT_TRUE(testcommon::snapshot(dir.path()).count("ok.txt"));
+  EXPECT_FALSE(testcommon::snapshot(dir.path()).count("LPT1.TXT"));
 }
 
 }  // namespace

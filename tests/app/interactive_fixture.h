@@ -1,10 +1,6 @@
 #pragma once
-// Small record-file fixtures for the interactive tests, a snapshot of a
-// directory to prove a run changed nothing in it, and screen helpers that read
-// a tmux capture by column and row.
-#include <dirent.h>
-
-#include <map>
+// Small record-file fixtures for the interactive tests and screen helpers
+// that read a tmux capture by column and row.
 #include <string>
 #include <vector>
 
@@ -51,20 +47,6 @@ inline pqdata::DataSet questsonly() {
   pqdata::DataSet d;
   d.definitions = {{"ONLY QUEST", 2, false}, {"SHY POLL", 1, true}};
   return d;
-}
-
-// Every file of a directory with its bytes (subdirectories as "<dir>").
-inline std::map<std::string, std::string> snapshot(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return files;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    files[name] = e->d_type == DT_DIR ? "<dir>" : testcommon::readfile(dir + "/" + name);
-  }
-  closedir(d);
-  return files;
 }
 
 // Decodes UTF-8 into code points (invalid bytes pass as themselves).

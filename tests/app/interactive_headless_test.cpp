@@ -20,7 +20,7 @@ testcommon::ProcessResult run(const std::string& dir, const std::string& keys) {
 // The files of dir are those of before plus the one report file.
 void expectonly(const std::map<std::string, std::string>& before, const std::string& dir,
                 const std::string& report) {
-  std::map<std::string, std::string> after = interactive_fixture::snapshot(dir);
+  std::map<std::string, std::string> after = testcommon::snapshot(dir);
   EXPECT_EQ(after.size(), before.size() + 1);
   for (const auto& [name, bytes] : before) EXPECT_TRUE(after[name] == bytes) << name;
   EXPECT_TRUE(after.count(report)) << report;
@@ -31,7 +31,7 @@ void expectonly(const std::map<std::string, std::string>& before, const std::str
 TEST(InteractiveHeadless, ScriptedUserReportToFile) {
   testcommon::TempDir dir;
   pqdata::build(dir.path(), interactive_fixture::standard());
-  auto before = interactive_fixture::snapshot(dir.path());
+  auto before = testcommon::snapshot(dir.path());
   auto r = run(dir.path(), "\rjohn doe\r\x1b[B\r3\ru.txt\rx");
   EXPECT_FALSE(r.timedout);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -45,7 +45,7 @@ TEST(InteractiveHeadless, ScriptedUserReportToFile) {
 TEST(InteractiveHeadless, ScriptedPollReportToFile) {
   testcommon::TempDir dir;
   pqdata::build(dir.path(), interactive_fixture::standard());
-  auto before = interactive_fixture::snapshot(dir.path());
+  auto before = testcommon::snapshot(dir.path());
   auto r = run(dir.path(), "\x1b[B\r\r3\rp.txt\r  ");
   EXPECT_FALSE(r.timedout);
   EXPECT_EQ(r.status, 0) << r.err;

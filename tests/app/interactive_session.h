@@ -30,7 +30,7 @@ class Session : public ::testing::Test {
   // Writes the fixture into the directory and notes its files.
   void build(const pqdata::DataSet& data) {
     pqdata::build(dir.path(), data);
-    before = snapshot(dir.path());
+    before = testcommon::snapshot(dir.path());
   }
 
   // Starts rodazir without arguments, with the environment entries of
@@ -87,7 +87,7 @@ class Session : public ::testing::Test {
     std::string shown = tmux.tmux({"capture-pane", "-p", "-S", "-", "-t", "main"});
     EXPECT_NE(shown.find(startmarker), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Report Generator"), std::string::npos) << shown;
-    std::map<std::string, std::string> after = snapshot(dir.path());
+    std::map<std::string, std::string> after = testcommon::snapshot(dir.path());
     for (const auto& [name, bytes] : before) {
       ASSERT_TRUE(after.count(name)) << name << " disappeared";
       if (written.count(name)) continue;

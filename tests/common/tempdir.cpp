@@ -1,5 +1,7 @@
-// Temporary directories and whole-file reads for tests.
+// Temporary directories, whole-file reads and directory snapshots for tests.
 #include "tests/common/tempdir.h"
+
+#include <dirent.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +46,20 @@ std::string readfile(const std::string& path) {
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+// Names and bytes of the entries of dir, "<dir>" for subdirectories.
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return files;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    files[name] = e->d_type == DT_DIR ? "<dir>" : readfile(dir + "/" + name);
+  }
+  closedir(d);
+  return files;
 }
 
 }  // namespace testcommon

@@ -1,5 +1,6 @@
 #pragma once
 // A fresh temporary directory, removed with everything in it at the end.
+#include <map>
 #include <string>
 
 namespace testcommon {
@@ -25,5 +26,9 @@ class TempDir {
 
 // The whole content of a file ("" when it cannot be read).
 std::string readfile(const std::string& path);
+
+// Every entry of a directory with its bytes (subdirectories as "<dir>"), to
+// prove that a run changed nothing in it.
+std::map<std::string, std::string> snapshot(const std::string& dir);
 
 }  // namespace testcommon
