@@ -1,19 +1,12 @@
 // Type words, record predicates and key building for the five record files.
 #include "app/records.h"
 
-#include <cstring>
+#include "support/text.h"
 
 namespace {
 
 // Type words indexed by the definition type.
 constexpr const char* typewords[3] = {"Questionnaire", "Poll", "Questionnaire"};
-
-// Copies text into a fixed-width field, cut to width - 1 and zero-filled.
-void keyfield(char* dst, const char* src, size_t width) {
-  size_t n = strnlen(src, width - 1);
-  std::memset(dst, 0, width);
-  std::memcpy(dst, src, n);
-}
 
 }  // namespace
 
@@ -43,13 +36,13 @@ int16_t crtolf(char* text) {
 
 // Question key: name then number.
 void questkey(QuestionKey* key, const char* name, int16_t number) {
-  keyfield(key->name, name, namesize);
+  copypad(key->name, name, namesize);
   key->number = number;
 }
 
 // Answer key: name, User-ID, number.
 void answerkey(AnswerKey* key, const char* name, const char* uid, int16_t number) {
-  keyfield(key->name, name, namesize);
-  keyfield(key->uid, uid, uidsize);
+  copypad(key->name, name, namesize);
+  copypad(key->uid, uid, uidsize);
   key->number = number;
 }
