@@ -18,10 +18,9 @@ namespace {
 
 class BatchDest : public testing::Test {
  protected:
+  static void SetUpTestSuite() { platform::startheadless(); }
+
   void SetUp() override {
-    static bool started = false;
-    if (!started) platform::startheadless();
-    started = true;
     platform::headlessinput(-1);
     scrinit();
     scrclear(nullptr, 7);

@@ -16,10 +16,9 @@ namespace {
 
 class ReportOutput : public testing::Test {
  protected:
+  static void SetUpTestSuite() { platform::startheadless(); }
+
   void SetUp() override {
-    static bool started = false;
-    if (!started) platform::startheadless();
-    started = true;
     platform::headlessreset();
     platform::headlessinput(-1);
     scrinit();

@@ -22,10 +22,9 @@ namespace {
 
 class ReportPaging : public testing::Test {
  protected:
+  static void SetUpTestSuite() { platform::startheadless(); }
+
   void SetUp() override {
-    static bool started = false;
-    if (!started) platform::startheadless();
-    started = true;
     platform::headlessreset();
     platform::headlessinput(-1);  // an empty queue reads as ESC
     pqdata::build(dir.path(), batchtest::fixture());
