@@ -1,7 +1,6 @@
 // Open, Close, Create and Stat.
 #include <sys/stat.h>
 
-#include <cstring>
 #include <string>
 
 #include "recmgr/codes.h"

@@ -1,8 +1,6 @@
 // Row-level helpers of the write operations.
 #include "recmgr/rows.h"
 
-#include <cstring>
-
 #include "recmgr/codes.h"
 #include "recmgr/collate.h"
 

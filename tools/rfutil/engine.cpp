@@ -1,8 +1,6 @@
 // rfutil's access to record files through recmgr::call.
 #include "tools/rfutil/engine.h"
 
-#include <cstring>
-
 #include "recmgr/byteorder.h"
 #include "recmgr/codes.h"
 #include "recmgr/fileform.h"
