@@ -180,12 +180,6 @@ void createfiles(const std::string& dir) {
   }
 }
 
-// Inserts one raw record.
-void insertrecord(const std::string& path, const void* record, uint16_t length) {
-  OpenFile f(path);
-  f.insert(record, length);
-}
-
 // Creates and fills the five files.
 void build(const std::string& dir, const DataSet& data) {
   createfiles(dir);

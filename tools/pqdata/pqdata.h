@@ -70,9 +70,6 @@ void createfiles(const std::string& dir);
 // Creates the five files in dir and inserts every record of data.
 void build(const std::string& dir, const DataSet& data);
 
-// Inserts one raw record into the record file at path.
-void insertrecord(const std::string& path, const void* record, uint16_t length);
-
 // The full path of one of the five files in dir ("qorpnqs2.dat" and so on).
 std::string filepath(const std::string& dir, const char* name);
 
