@@ -23,7 +23,12 @@ struct Cookie {
   bool pendingcr = false;  // a CR read at the end of a chunk, not yet given out
   bool eof = false;        // Ctrl-Z or end of file seen
   bool regular = false;    // a regular file: writes cannot raise SIGPIPE
+  Cookie* next = nullptr;  // the next open stream
 };
+
+// The streams still open: owned here until closed, also when the program
+// ends through exit with a stream open (the fatal path).
+Cookie* openstreams = nullptr;
 
 // Writes all bytes of a regular file.
 bool writefile(int fd, const char* p, size_t n) {
@@ -133,6 +138,9 @@ int cookieseek(void* c, off64_t* pos, int whence) {
 // Stream close: closes the fd and, for the printer, waits for it.
 int cookieclose(void* c) {
   auto* k = static_cast<Cookie*>(c);
+  Cookie** p = &openstreams;
+  while (*p && *p != k) p = &(*p)->next;
+  if (*p) *p = k->next;
   int rc = close(k->fd);
   if (k->child > 0) {
     int status = 0;
@@ -149,6 +157,8 @@ int cookieclose(void* c) {
 // Wraps fd in a cookie stream.
 FILE* fdstream(int fd, const char* mode, bool text, pid_t child) {
   auto* k = new Cookie{fd, text, child};
+  k->next = openstreams;
+  openstreams = k;
   struct stat sb;
   k->regular = fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode);
   cookie_io_functions_t io = {cookieread, cookiewrite, cookieseek, cookieclose};
