@@ -1,5 +1,4 @@
 // Tallied questions: the question with its choices, percentages and bars.
-#include <cstring>
 
 #include "app/appstate.h"
 #include "app/reportout.h"

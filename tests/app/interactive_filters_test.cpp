@@ -2,8 +2,6 @@
 // digit that replaces the field text, and the printable file-name characters.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "app/dialogs.h"
 
 namespace {

@@ -1,6 +1,5 @@
 // A small program on the screen library for the terminal tests: an exploded
 // frame with a pick list, then an input field, then the results.
-#include <cstring>
 
 #include "platform/video.h"
 #include "screen/console.h"
