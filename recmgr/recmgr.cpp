@@ -105,8 +105,10 @@ int opunlockrec(Call& c) {
   return findfile(c.pos, &f);
 }
 
-// Hands the decoded call to its operation.
+// Hands the decoded call to its operation once it passes the rules.
 int dispatch(Call& c) {
+  int st = checkrules(c);
+  if (st != stok) return st;
   switch (c.op) {
     case opopen: return opopenfile(c);
     case opclose: return opclosefile(c);

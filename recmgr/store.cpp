@@ -83,6 +83,14 @@ std::string stmtsql(StmtId id) {
   return plainsql[id - lookupkinds];
 }
 
+// The flags column: the file flags in bits 0-15, the reserved duplicate
+// pointers in bits 16-23 and the pre-allocated pages in bits 24-39 (files
+// written before these were kept have 0 there).
+sqlite3_int64 storedflags(const FileDef& def) {
+  return sqlite3_int64(def.fileflags) | sqlite3_int64(def.dupptrs) << 16 |
+         sqlite3_int64(def.allocation) << 24;
+}
+
 // Writes the layout rows of a new file; returns an SQLite result code.
 int writelayout(Store& st, const FileDef& def) {
   sqlite3_stmt* s = nullptr;
@@ -93,7 +101,7 @@ int writelayout(Store& st, const FileDef& def) {
   sqlite3_bind_int(s, 2, schemaversion);
   sqlite3_bind_int(s, 3, def.reclen);
   sqlite3_bind_int(s, 4, def.pagesize);
-  sqlite3_bind_int(s, 5, def.fileflags);
+  sqlite3_bind_int64(s, 5, storedflags(def));
   if (def.acs) sqlite3_bind_blob(s, 6, def.acs->data(), acssize, SQLITE_STATIC);
   rc = sqlite3_step(s);
   sqlite3_finalize(s);
@@ -140,7 +148,10 @@ int readfilerow(Store& st) {
       status = stnotours;
     st.def.reclen = static_cast<uint16_t>(sqlite3_column_int(s, 2));
     st.def.pagesize = static_cast<uint16_t>(sqlite3_column_int(s, 3));
-    st.def.fileflags = static_cast<uint16_t>(sqlite3_column_int(s, 4));
+    sqlite3_int64 flags = sqlite3_column_int64(s, 4);
+    st.def.fileflags = static_cast<uint16_t>(flags);
+    st.def.dupptrs = static_cast<uint8_t>(flags >> 16);
+    st.def.allocation = static_cast<uint16_t>(flags >> 24);
     if (sqlite3_column_bytes(s, 5) == acssize) {
       Acs acs;
       std::memcpy(acs.data(), sqlite3_column_blob(s, 5), acssize);
