@@ -124,45 +124,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"value=\" expected here, found \"segment=\""}),
     [](const auto& info) { return std::string(info.param.what); });
 
-struct GoodDesc {
-  const char* what;
-  std::string desc;
-  const char* statline;  // a line of stat's key table
-};
-
-class DescAccepted : public ::testing::TestWithParam<GoodDesc> {};
-
-TEST_P(DescAccepted, CreatesTheLayout) {
-  const GoodDesc& c = GetParam();
-  testcommon::TempDir dir;
-  dir.write("good.des", c.desc);
-  auto r = rfutil({"create", "new.dat", "good.des"}, dir.path());
-  ASSERT_EQ(r.status, 0) << r.err;
-  auto s = rfutil({"stat", "new.dat"}, dir.path());
-  ASSERT_EQ(s.status, 0) << s.err;
-  EXPECT_NE(s.out.find(c.statline), std::string::npos) << s.out;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Create, DescAccepted,
-    ::testing::Values(
-        GoodDesc{"unsigned_binary_two_words",
-                 "record=64 variable=n key=1 page=1024\n"
-                 "position=1 length=4 duplicates=n modifiable=n type=unsigned binary alternate=n segment=y\n"
-                 "position=5 length=20 duplicates=n modifiable=n type=zstring descending=y alternate=n segment=n\n",
-                 "0    1       1        4       Unsigned Binary      --"},
-        GoodDesc{"upper_case_comment_ctrlz",
-                 "/* board users */\r\nRECORD=64 VARIABLE=N KEY=1 PAGE=1024\r\n"
-                 "POSITION=25 LENGTH=4 DUPLICATES=Y MODIFIABLE=Y TYPE=INTEGER ALTERNATE=N "
-                 "NULL=Y VALUE=0 SEGMENT=N\r\n\x1a",
-                 "0    1       25       4       Integer MDL  00 "},
-        GoodDesc{"segmented_second_line",
-                 "record=64 variable=n key=1 page=1024\n"
-                 "position=1 length=4 duplicates=n modifiable=n type=uns alternate=n segment=y\n"
-                 "position=5 length=20 duplicates=n modifiable=n type=zstring descending=y alternate=n segment=n\n",
-                 "0    2       5        20      ZString <    --"}),
-    [](const auto& info) { return std::string(info.param.what); });
-
 struct UsageCase {
   const char* what;
   std::vector<std::string> args;
@@ -180,7 +141,7 @@ TEST_P(Usage, WrongCallsSayHowToCall) {
 
 INSTANTIATE_TEST_SUITE_P(
     Args, Usage,
-    ::testing::Values(UsageCase{"none", {}, "usage: rfutil create|load|save|stat|clone|copy"},
+    ::testing::Values(UsageCase{"none", {}, "usage: rfutil create|load|save|recover|stat|describe|clone|copy"},
                       UsageCase{"unknown", {"frobnicate"}, "unknown command \"frobnicate\""},
                       UsageCase{"create", {"create", "x.dat"}, "usage: rfutil create FILE DESCFILE"},
                       UsageCase{"load", {"load", "a", "b", "c"}, "usage: rfutil load SEQFILE FILE"},

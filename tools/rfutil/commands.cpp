@@ -181,7 +181,8 @@ int cmdsave(const std::string& file, const std::string& seqfile, int keynum, boo
                   "; " + seqfile + " was left as it was");
   writer.finish();
   out.commit();
-  std::printf("%s saved from %s\n", records(n).c_str(), termtext::visible(file).c_str());
+  std::fprintf(out.onstdout() ? stderr : stdout, "%s saved from %s\n", records(n).c_str(),
+               termtext::visible(file).c_str());
   if (n >= l.records) return 0;
   std::fprintf(stderr, "rfutil save: %s: %s\n", termtext::visible(file).c_str(), shortsave(l, n, keynum).c_str());
   return askedkey ? 0 : 1;
@@ -217,7 +218,8 @@ int cmdrecover(const std::string& file, const std::string& seqfile) {
   }
   writer.finish();
   out.commit();
-  std::printf("%s recovered from %s\n", records(n).c_str(), termtext::visible(file).c_str());
+  std::fprintf(out.onstdout() ? stderr : stdout, "%s recovered from %s\n", records(n).c_str(),
+               termtext::visible(file).c_str());
   if (!bad) return 0;
   std::fprintf(stderr, "rfutil recover: %s: %s could not be read (%s) and %s left out\n",
                termtext::visible(file).c_str(), records(bad).c_str(), firstproblem.c_str(), bad == 1 ? "is" : "are");

@@ -58,7 +58,7 @@ std::string segmentpart(const Layout& l, const uint8_t* seg, int key) {
        typeword(seg, key);
   if (f & recmgr::kfdesc) d += " descending=y";
   d += " " + yn("alternate", f & recmgr::kfacs);
-  if ((f & recmgr::kfnocase) && !(f & recmgr::kfacs)) d += " caseinsensitive=y";
+  if (f & recmgr::kfnocase) d += " caseinsensitive=y";
   if (f & recmgr::kfrepeat) d += " repeatdup=y";
   int any = f & recmgr::kfnullany, all = f & recmgr::kfnullall;
   if (any && all) d += " manual=y null=y";

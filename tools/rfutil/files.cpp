@@ -118,6 +118,7 @@ OutputFile::OutputFile(const std::string& p) : path(p) {
   if (path == "-") {
     fd = 1;
     direct = 1;
+    tostdout = true;
     return;
   }
   struct stat sb;
@@ -128,6 +129,9 @@ OutputFile::OutputFile(const std::string& p) : path(p) {
       fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
       if (fd < 0) cannot(path, "write", errno);
       direct = 1;
+      struct stat out, here;
+      tostdout = fstat(1, &out) == 0 && fstat(fd, &here) == 0 && out.st_dev == here.st_dev &&
+                 out.st_ino == here.st_ino;
       return;
     }
     oldexists = 1;

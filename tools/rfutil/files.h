@@ -54,9 +54,13 @@ class OutputFile {
   // Flushes, syncs and renames into place (or, written directly, flushes).
   void commit();
   const std::string& name() const { return path; }
+  // True when the bytes go where standard output goes ("-", or a link to
+  // it): messages for the user must then go to standard error.
+  bool onstdout() const { return tostdout; }
 
  private:
   void flush();
+  bool tostdout = false;
   std::string path;
   std::string tempname;  // the temporary file's name once it has one
   int fd = -1;

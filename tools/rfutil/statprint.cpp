@@ -101,9 +101,11 @@ void printkeys(const Layout& l) {
       if (!(flags & recmgr::kfseg)) break;
     }
   }
+  // The widths of the maintenance utility's own layout, wider where a value needs it.
+  const size_t least[] = {4, 7, 8, 7, 5, 5, 13, 13, 3};
   std::vector<size_t> width;
   for (size_t c = 0; c < heads.size(); ++c) {
-    size_t w = heads[c].size();
+    size_t w = std::max(heads[c].size(), least[c]);
     for (const auto& r : rows) w = std::max(w, r[c].size());
     width.push_back(w);
   }
