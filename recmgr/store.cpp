@@ -209,7 +209,11 @@ int connect(const char* path, int flags, Store& st) {
   if (rc != SQLITE_OK) return rc;
   sqlite3_extended_result_codes(st.db, 0);
   sqlite3_busy_timeout(st.db, busyms);
-  return SQLITE_OK;
+  // Each write inside a user transaction is a savepoint. Its journal kept in
+  // memory is emptied when the write ends; one spilled to a temporary file
+  // is kept (and grows) until the transaction ends, one write in a long load
+  // being enough to spill it.
+  return sqlite3_exec(st.db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
 }
 
 }  // namespace
