@@ -150,9 +150,26 @@ INSTANTIATE_TEST_SUITE_P(
                                 "usage: rfutil save FILE SEQFILE [N KEYNUM]"},
                       UsageCase{"save_no_number", {"save", "a", "b", "N"},
                                 "usage: rfutil save FILE SEQFILE [N KEYNUM]"},
+                      UsageCase{"create_three", {"create", "a", "b", "c"}, "usage: rfutil create FILE DESCFILE"},
+                      UsageCase{"load_one", {"load", "a"}, "usage: rfutil load SEQFILE FILE"},
+                      UsageCase{"load_none", {"load"}, "usage: rfutil load SEQFILE FILE"},
+                      UsageCase{"save_five", {"save", "a", "b", "N", "1", "x"},
+                                "usage: rfutil save FILE SEQFILE [N KEYNUM]"},
+                      UsageCase{"save_three", {"save", "a", "b", "N"}, "usage: rfutil save FILE SEQFILE [N KEYNUM]"},
+                      UsageCase{"save_key_119", {"save", "a", "b", "N", "119"},
+                                "usage: rfutil save FILE SEQFILE [N KEYNUM]"},
+                      UsageCase{"save_key_minus", {"save", "a", "b", "N", "-1"},
+                                "usage: rfutil save FILE SEQFILE [N KEYNUM]"},
+                      UsageCase{"recover_one", {"recover", "a"}, "usage: rfutil recover FILE SEQFILE"},
+                      UsageCase{"recover_three", {"recover", "a", "b", "c"}, "usage: rfutil recover FILE SEQFILE"},
                       UsageCase{"stat", {"stat"}, "usage: rfutil stat FILE"},
+                      UsageCase{"stat_two", {"stat", "a", "b"}, "usage: rfutil stat FILE"},
+                      UsageCase{"describe_none", {"describe"}, "usage: rfutil describe FILE [DESCFILE]"},
+                      UsageCase{"describe_three", {"describe", "a", "b", "c"}, "usage: rfutil describe FILE [DESCFILE]"},
                       UsageCase{"clone", {"clone", "a"}, "usage: rfutil clone NEWFILE FILE"},
-                      UsageCase{"copy", {"copy"}, "usage: rfutil copy FROM TO"}),
+                      UsageCase{"clone_three", {"clone", "a", "b", "c"}, "usage: rfutil clone NEWFILE FILE"},
+                      UsageCase{"copy", {"copy"}, "usage: rfutil copy FROM TO"},
+                      UsageCase{"copy_three", {"copy", "a", "b", "c"}, "usage: rfutil copy FROM TO"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Help, ListsEveryCommand) {
@@ -160,9 +177,14 @@ TEST(Help, ListsEveryCommand) {
   auto r = rfutil({"--help"}, dir.path());
   EXPECT_EQ(r.status, 0);
   for (const char* u : {"rfutil create FILE DESCFILE", "rfutil load SEQFILE FILE",
-                        "rfutil save FILE SEQFILE [N KEYNUM]", "rfutil stat FILE",
-                        "rfutil clone NEWFILE FILE", "rfutil copy FROM TO"})
+                        "rfutil save FILE SEQFILE [N KEYNUM]", "rfutil recover FILE SEQFILE",
+                        "rfutil stat FILE", "rfutil describe FILE [DESCFILE]",
+                        "rfutil clone NEWFILE FILE", "rfutil copy FROM TO", "rfutil --version"})
     EXPECT_NE(r.out.find(u), std::string::npos) << u;
+  EXPECT_EQ(r.err, "");
+  auto v = rfutil({"--version"}, dir.path());
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out, "rfutil (rodazir) " RODAZIR_VERSION "\n");
 }
 
 TEST(Failures, NameTheFile) {
