@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/common/tempdir.h"
+#include "tests/common/tmux.h"
 #include "tests/rfutil/rfutilrun.h"
 
 namespace {
@@ -256,6 +257,36 @@ TEST_F(Safety, AKilledRunLeavesTheOldFileOrTheWholeNewOne) {
   EXPECT_GT(killed, 0);  // the runs were long enough to be cut off
   for (const auto& e : snapshot(dir.path()))
     EXPECT_EQ(e.first.find(".rfutil-"), std::string::npos) << e.first;  // no temporary file left
+}
+
+}  // namespace
+
+namespace {
+
+// Progress on a terminal: shown on standard error while a long load runs,
+// cleared at the end; none when standard error is a file.
+TEST(Progress, OnATerminalOnlyAndClearedAtTheEnd) {
+  testcommon::TempDir dir;
+  dir.write("data.des", desc40);
+  std::vector<std::string> recs;
+  for (int i = 0; i < 120000; ++i) recs.push_back(record40("N" + std::to_string(1000000 + i), int16_t(i % 500), ""));
+  dir.write("big.seq", seqof(recs));
+  ASSERT_EQ(rfutil({"create", "a.dat", "data.des"}, dir.path()).status, 0);
+  ASSERT_EQ(rfutil({"create", "b.dat", "data.des"}, dir.path()).status, 0);
+  testcommon::Tmux t;
+  ASSERT_TRUE(t.start("\"" + rfutilbin + "\" load big.seq a.dat", dir.path(), {"LC_ALL=C"}));
+  // "N records loaded, R/s (P%), T left", rewritten in place.
+  EXPECT_TRUE(t.waitfor("records loaded, ", 15000)) << t.capture();
+  std::string during = t.capture();
+  EXPECT_NE(during.find("%), "), std::string::npos) << during;
+  EXPECT_NE(during.find(" left"), std::string::npos) << during;
+  ASSERT_EQ(t.waitexit(60000), 0);
+  std::string screen = t.capture();
+  EXPECT_NE(screen.find("120000 records loaded into a.dat"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("/s"), std::string::npos) << screen;  // the progress line is gone
+  auto r = rfutil({"load", "big.seq", "b.dat"}, dir.path());
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

@@ -157,6 +157,7 @@ int cmdload(const std::string& seqfile, const std::string& file) {
     }
     txn.commit();
   }
+  progress.finish();
   std::printf("%s loaded into %s\n", records(reader.count()).c_str(), termtext::visible(file).c_str());
   return 0;
 }
@@ -181,6 +182,7 @@ int cmdsave(const std::string& file, const std::string& seqfile, int keynum, boo
                   "; " + seqfile + " was left as it was");
   writer.finish();
   out.commit();
+  progress.finish();
   std::fprintf(out.onstdout() ? stderr : stdout, "%s saved from %s\n", records(n).c_str(),
                termtext::visible(file).c_str());
   if (n >= l.records) return 0;
@@ -218,6 +220,7 @@ int cmdrecover(const std::string& file, const std::string& seqfile) {
   }
   writer.finish();
   out.commit();
+  progress.finish();
   std::fprintf(out.onstdout() ? stderr : stdout, "%s recovered from %s\n", records(n).c_str(),
                termtext::visible(file).c_str());
   if (!bad) return 0;
@@ -270,6 +273,7 @@ int cmdcopy(const std::string& from, const std::string& to) {
                     "; nothing was written");
     txn.commit();
   }
+  progress.finish();
   std::printf("%s copied from %s to %s\n", records(n).c_str(), termtext::visible(from).c_str(),
               termtext::visible(to).c_str());
   return 0;

@@ -23,8 +23,13 @@ Progress::Progress(const char* v, unsigned long long t)
   start = last = std::chrono::steady_clock::now();
 }
 
-Progress::~Progress() {
+Progress::~Progress() { finish(); }
+
+void Progress::finish() {
   if (shown) std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+  shown = false;
+  on = false;
 }
 
 // Looks at the clock every 256 records and shows a line once a second.

@@ -17,6 +17,8 @@ class Progress {
   // done records so far; when total is unknown, fraction is the share of the
   // work done (0..1, negative when unknown too).
   void tick(unsigned long long done, double fraction = -1);
+  // Clears the line, before the command's own summary.
+  void finish();
 
  private:
   void show(unsigned long long done, double fraction);
