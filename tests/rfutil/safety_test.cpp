@@ -87,6 +87,22 @@ TEST_F(Safety, CreateAndCloneNeverReplaceWhatIsNotARegularFile) {
   EXPECT_EQ(snapshot(dir.path()), before);
 }
 
+TEST_F(Safety, NoOutputReplacesTheFileBeingRead) {
+  ASSERT_EQ(symlink("data.dat", dir.file("alias.dat").c_str()), 0);
+  auto before = snapshot(dir.path());
+  for (const char* cmd : {"save", "recover", "describe"}) {
+    for (const char* out : {"data.dat", "alias.dat", "./data.dat"}) {
+      auto r = rfutil({cmd, "data.dat", out}, dir.path());
+      EXPECT_EQ(r.status, 1) << cmd << " " << out;
+      EXPECT_NE(r.err.find(std::string(out) + " is data.dat itself"), std::string::npos) << r.err;
+    }
+  }
+  auto c = rfutil({"copy", "data.dat", "alias.dat"}, dir.path());
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.err.find("data.dat and alias.dat are the same file"), std::string::npos) << c.err;
+  EXPECT_EQ(snapshot(dir.path()), before);
+}
+
 TEST_F(Safety, SaveReplacesARegularFileWholeAndKeepsItsMode) {
   dir.write("out.seq", "old bytes");
   ASSERT_EQ(chmod(dir.file("out.seq").c_str(), 0640), 0);

@@ -2,8 +2,6 @@
 // that memory does not grow with the file.
 #include "tools/rfutil/commands.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <vector>
 
@@ -125,13 +123,6 @@ std::string shortsave(const Layout& l, unsigned long long saved, int keynum) {
   return text + "; rfutil recover saves every record";
 }
 
-// The same file under two names.
-bool samefile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
 }  // namespace
 
 // A new file from a description file.
@@ -164,6 +155,7 @@ int cmdload(const std::string& seqfile, const std::string& file) {
 
 // Writes the records along a key into a sequential file.
 int cmdsave(const std::string& file, const std::string& seqfile, int keynum, bool askedkey) {
+  refuseself(file, seqfile);
   RecordFile f(file, recmgr::modereadonly);
   Layout l = f.stat();
   checkkey(f, l, keynum);
@@ -192,6 +184,7 @@ int cmdsave(const std::string& file, const std::string& seqfile, int keynum, boo
 
 // Writes every record in physical order; goes on past unreadable records.
 int cmdrecover(const std::string& file, const std::string& seqfile) {
+  refuseself(file, seqfile);
   RecordFile f(file, recmgr::modereadonly);
   Layout l = f.stat();
   OutputFile out(seqfile);

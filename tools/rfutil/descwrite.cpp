@@ -82,6 +82,7 @@ std::string acsfile(const std::string& file, const std::string& descfile) {
 
 // Writes the description of a file.
 int cmddescribe(const std::string& file, const std::string& descfile) {
+  refuseself(file, descfile);
   Layout l;
   {
     RecordFile f(file, recmgr::modereadonly);

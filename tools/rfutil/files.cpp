@@ -72,6 +72,19 @@ std::string missingfolder(const std::string& path) {
   return "directory \"" + folder + "\" does not exist";
 }
 
+// Same device and inode.
+bool samefile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// The output must not be the file being read.
+void refuseself(const std::string& input, const std::string& output) {
+  if (output != "-" && samefile(input, output))
+    throw Failure(output + " is " + input + " itself; give another name to write to");
+}
+
 // Reads a whole file.
 std::string readwhole(const std::string& path) {
   InputFile in(path);

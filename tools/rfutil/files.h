@@ -21,6 +21,12 @@ std::string readwhole(const std::string& path);
 // "directory "new" does not exist" when the folder of path is missing, else "".
 std::string missingfolder(const std::string& path);
 
+// True when both names lead to the same existing file.
+bool samefile(const std::string& a, const std::string& b);
+
+// Refuses an output that is the input file itself (it would be replaced).
+void refuseself(const std::string& input, const std::string& output);
+
 // A file read in chunks; "-" is standard input.
 class InputFile {
  public:
