@@ -71,9 +71,8 @@ TEST(CallRules, KeyNumberAndKeyBufferForEveryOperation) {
         uint32_t alpha = 0;
         ASSERT_EQ(f.get(opgetequal, 0, "ALPHA   "), 0);
         ASSERT_EQ(f.position(&alpha), 0);
-        // Current on ALPHA through key 1, the path Update must name.
-        if (keynums[k] == 1) ASSERT_EQ(f.get(opgetequal, 1, rmtest::le(1, 2)), 0);
         std::string before = contents(f);
+        // Current on ALPHA through the key the call names (Update must name that path).
         ASSERT_EQ(f.get(opgetequal, keynums[k] == 1 ? 1 : 0, keynums[k] == 1 ? rmtest::le(1, 2) : "ALPHA   "), 0);
         std::string data;
         int code = 0;
@@ -95,10 +94,18 @@ TEST(CallRules, KeyNumberAndKeyBufferForEveryOperation) {
         uint16_t len = 16;
         int st = f.raw(code, data.data(), &len, key.data(), keylens[l], keynums[k]);
         EXPECT_EQ(st, expected[op][l][k]);
-        if (st != 0 && (op == insert || op == update)) EXPECT_EQ(contents(f), before);  // nothing written
-        if (st == 0 && keynums[k] == -1) EXPECT_EQ(key, keybefore);  // the key buffer left alone
-        if (st == 0 && op == insert) EXPECT_EQ(contents(f).size(), before.size() + 16);
-        if (st == 0 && op == update) EXPECT_NE(contents(f), before);
+        if (st != 0 && (op == insert || op == update)) {
+          EXPECT_EQ(contents(f), before);  // nothing written
+        }
+        if (st == 0 && keynums[k] == -1) {
+          EXPECT_EQ(key, keybefore);  // the key buffer left alone
+        }
+        if (st == 0 && op == insert) {
+          EXPECT_EQ(contents(f).size(), before.size() + 16);
+        }
+        if (st == 0 && op == update) {
+          EXPECT_NE(contents(f), before);
+        }
       }
     }
   }
