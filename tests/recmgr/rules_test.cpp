@@ -79,7 +79,7 @@ TEST(CallRules, KeyNumberAndKeyBufferForEveryOperation) {
         switch (op) {
           case insert: data = rec("GAMMA", 3), code = opinsert; break;
           case update: data = rec("ALPHA", 7, '*'), code = opupdate; break;
-          case direct: data = rmtest::le(0, 16), code = opgetdirect; break;
+          case direct: data = std::string(16, '\0'), code = opgetdirect; break;
           case getequal: data = std::string(16, '\0'), code = opgetequal; break;
           default: data = std::string(16, '\0'), code = opgetfirst; break;
         }
