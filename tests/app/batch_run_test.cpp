@@ -199,7 +199,7 @@ TEST(BatchPrinter, UnavailablePrinterShowsTheNoticeAndNoReport) {
   testcommon::TempDir empty;
   auto r = d.run({"/q", "Site", "Survey", "/printer"}, {"PATH=" + empty.path()});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("UNABLE\u00A0TO\u00A0ACCESS\u00A0PRINTER!"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("UNABLE TO ACCESS PRINTER!"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Press any key to continue"), std::string::npos);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(d.extrafiles().empty());
