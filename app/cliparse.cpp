@@ -90,33 +90,36 @@ int iscliword(const char* arg) {
 }
 
 // getopt_long with permutation; the first positional argument is the command.
+// As in GNU programs, --help, --version or a bad option ends the scan where
+// it stands: what comes first counts.
 CliRequest cliparse(int argc, char** argv) {
   CliRequest rq;
-  bool help = false, version = false, outputs = false, format = false;
+  bool outputs = false, format = false;
   std::string error;
   opterr = 0;
   optind = 0;  // a full restart of getopt's scan
-  for (int c; (c = getopt_long(argc, argv, shortopts, longopts, nullptr)) != -1;) {
+  for (int c; error.empty() && (c = getopt_long(argc, argv, shortopts, longopts, nullptr)) != -1;) {
     switch (c) {
       case 'o': rq.output = CliRequest::tofile, rq.file = optarg, outputs = true; break;
       case optprinter: rq.output = CliRequest::toprinter, rq.queue = optarg ? optarg : "", outputs = true; break;
       case optscreen: rq.output = CliRequest::toscreen, outputs = true; break;
       case optformat: rq.format = optarg, format = true; break;
       case 'd': rq.data = optarg; break;
-      case 'h': help = true; break;
-      case 'V': version = true; break;
-      default:
-        if (error.empty()) error = optionerror(c, optopt, argv[optind - 1]);
+      case 'h': return CliRequest{};
+      case 'V': {
+        CliRequest v;
+        v.command = CliRequest::version;
+        return v;
+      }
+      default: error = optionerror(c, optopt, argv[optind - 1]);
     }
   }
-  if (help) return CliRequest{};
-  if (version) {
-    rq = CliRequest{};
-    rq.command = CliRequest::version;
+  if (!error.empty()) {
+    rq.error = error;
     return rq;
   }
   std::vector<std::string> words(argv + optind, argv + argc);
-  if (error.empty() && (words.empty() || !oneof(words[0], commands)))
+  if (words.empty() || !oneof(words[0], commands))
     error = words.empty() ? "missing command" : "unknown command " + shown(words[0].c_str());
   if (error.empty()) positionals(rq, words);
   if (error.empty() && rq.error.empty()) {
