@@ -48,7 +48,7 @@ struct BatchFailure {
   std::string file;       // the report file name in the locale's encoding
   int reason = 0;         // errno of the failed open, or one of the refusals
 };
-constexpr int refuseddevice = -1, refusedrecord = -2;
+constexpr int refuseddevice = -1, refusedrecord = -2, refusedterminal = -3;
 
 // The failure of the last batch report (result batchdone when it was produced).
 BatchFailure& batchfailure();

@@ -108,6 +108,13 @@ int16_t destination(const CliRequest& rq, const std::string& path) {
     return batchdone;
   }
   FILE* fp = nullptr;
+  if (path == "-" && isatty(1)) {
+    // The report's bytes (code page 437, texts from the record files) are
+    // data, not for a terminal to act on: --screen shows the report there.
+    f.file = rq.file;
+    f.reason = refusedterminal;
+    return f.result = batchnofile;
+  }
   if (path == "-") {
     int fd = dup(1);
     fp = fd < 0 ? nullptr : platform::fdstream(fd, "w", true, 0);

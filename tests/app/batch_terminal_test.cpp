@@ -58,3 +58,22 @@ TEST(BatchTerminal, UsageScreenStays) {
 }
 
 }  // namespace
+
+namespace {
+
+// The report's CP437 bytes are not written to a terminal: -o - there is
+// refused with status 1 and its line; --screen shows the report instead.
+TEST(CliTerminal, StandardOutputOnATerminalIsRefused) {
+  batchtest::DataDir d;
+  testcommon::Tmux t;
+  ASSERT_TRUE(t.start(rodazir + " poll 'favorite color' -o -", d.path(), {"LANG=C.UTF-8"}));
+  EXPECT_EQ(t.waitexit(10000), 1);
+  std::string screen = t.capture();
+  EXPECT_NE(screen.find("rodazir: cannot write the report to \"-\": it is a terminal (use --screen, or"),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("Report for Poll"), std::string::npos) << screen;
+  EXPECT_EQ(t.sttybefore(), t.sttyafter());
+}
+
+}  // namespace
