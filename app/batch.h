@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/records.h"
-
 constexpr int tokensize = 80;   // one argument, cut to 79 characters
 constexpr int optsize = 50;     // output option text
 

@@ -51,14 +51,20 @@ bool absolutepath(std::string& path) {
   return true;
 }
 
-// An argument in CP437 in a field of size bytes; false when it does not fit.
-bool fieldtext(char* field, int size, const std::string& text) {
-  std::vector<char> buf(text.begin(), text.end());
+// An argument converted to CP437.
+std::string cp437of(const std::string& arg) {
+  std::vector<char> buf(arg.begin(), arg.end());
   buf.push_back(0);
   platform::argcp437(buf.data());
+  return buf.data();
+}
+
+// The CP437 form of an argument in a zero-filled field of size bytes; false
+// when it does not fit.
+bool fieldtext(char* field, int size, const std::string& cp437) {
   std::memset(field, 0, size_t(size));
-  if (std::strlen(buf.data()) >= size_t(size)) return false;
-  std::strcpy(field, buf.data());
+  if (cp437.size() >= size_t(size)) return false;
+  std::memcpy(field, cp437.data(), cp437.size());
   return true;
 }
 
@@ -66,25 +72,23 @@ bool fieldtext(char* field, int size, const std::string& text) {
 // is one that is not there.
 int16_t findreport(char kind, const CliRequest& rq) {
   char uid[uidsize], name[namesize];
-  bool uidfits = fieldtext(uid, uidsize, rq.uid);
-  bool namefits = fieldtext(name, namesize, rq.name);
+  std::string uidtext = cp437of(rq.uid), nametext = cp437of(rq.name);
+  // Trailing white space goes before the length counts, as normuid drops it.
+  while (!uidtext.empty() && (uidtext.back() == ' ' || (uidtext.back() >= '\t' && uidtext.back() <= '\r')))
+    uidtext.pop_back();
+  bool uidfits = fieldtext(uid, uidsize, uidtext);
   BatchFailure& f = batchfailure();
-  if (!namefits) {
+  if (!fieldtext(name, namesize, nametext)) {
     f = BatchFailure{};
-    f.result = batchnoname;
-    std::vector<char> whole(rq.name.begin(), rq.name.end());
-    whole.push_back(0);
-    platform::argcp437(whole.data());
-    f.name = whole.data();
-    return f.result;
+    for (char& c : nametext)
+      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');  // shown as it is looked up
+    f.name = nametext;
+    return f.result = batchnoname;
   }
   if (kind == 'u' && !uidfits) {
     int16_t r = batchfind('p', uid, name);  // the name alone decides the message
     if (r != batchdone) return r;
-    std::vector<char> whole(rq.uid.begin(), rq.uid.end());
-    whole.push_back(0);
-    platform::argcp437(whole.data());
-    f.uid = whole.data();
+    f.uid = uidtext;
     return f.result = batchnotdone;
   }
   return batchfind(kind, uid, name);

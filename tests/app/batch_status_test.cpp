@@ -49,6 +49,13 @@ const FailureCase failures[] = {
     {"no name at all", {"/p"}, {"poll", ""}, "rodazir: no poll or questionnaire named \"\"", ""},
     {"controls in the name", {"/p", "Fav\x1b[2J", "/f", "x.txt"}, {"poll", "fav\x1b[2J", "-o", "x.txt"},
      "rodazir: no poll or questionnaire named \"FAV\\e[2J\"", ""},
+    {"name too long", {"/p", std::string(26, 'N')}, {"poll", std::string(26, 'n')},
+     "rodazir: no poll or questionnaire named \"\"",  // a word too long for the name is left out
+     "rodazir: no poll or questionnaire named \"" + std::string(26, 'N') + "\""},
+    {"User-ID too long", {"/u", std::string(30, 'u'), "/site survey"},
+     {"user", std::string(30, 'u') + "  \t", "site survey"},
+     "rodazir: user \"\" has not completed \"SITE SURVEY\"",
+     "rodazir: user \"" + std::string(30, 'u') + "\" has not completed \"SITE SURVEY\""},
     {"missing folder", {"/p", "Favorite", "Color", "/f", "nodir/r.txt"},
      {"poll", "favorite color", "-o", "nodir/r.txt"},
      "rodazir: cannot write the report to \"nodir/r.txt\": No such file or directory", ""},
@@ -123,7 +130,8 @@ TEST(BatchStatus, ReportProducedGivesZero) {
         {"poll", "favorite color", "-o", "r.txt"},
         {"/u", "john doe\t", "/site survey", "/f", "r.txt"},
         {"user", "john doe\t", "site survey", "-o", "r.txt"},
-        {"/u", "john\vdoe\t", "/site survey", "/f", "r.txt"}}) {
+        {"/u", "john\vdoe\t", "/site survey", "/f", "r.txt"},
+        {"user", "john doe" + std::string(30, ' '), "site survey", "-o", "r.txt"}}) {
     DataDir d;
     auto r = d.run(args, {"LC_ALL=C.UTF-8"});
     bool vtab = args[1].find('\v') != std::string::npos;
