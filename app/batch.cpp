@@ -91,6 +91,7 @@ int visibledef(const char* name) {
   return ishidden(defrec) ? 0 : 1;
 }
 
+// Why the last batch report was not produced (result batchdone while it is).
 BatchFailure failure;
 
 // Records why the report is not produced; returns the result.
