@@ -61,6 +61,21 @@ TEST(BatchTerminal, UsageScreenStays) {
 
 namespace {
 
+// The default output is the screen, as /s: the report is drawn, then the
+// start screen comes back and the terminal is as it was.
+TEST(CliTerminal, ScreenIsTheDefault) {
+  batchtest::DataDir d;
+  testcommon::Tmux t;
+  ASSERT_TRUE(t.start("echo before-run; " + rodazir + " questionnaire 'site survey'", d.path(),
+                      {"LANG=C.UTF-8"}));
+  EXPECT_EQ(t.waitexit(10000), 0);
+  std::string screen = t.capture();
+  EXPECT_NE(screen.find("before-run"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Question #"), std::string::npos) << screen;
+  EXPECT_EQ(t.sttybefore(), t.sttyafter());
+  EXPECT_TRUE(d.extrafiles().empty());
+}
+
 // The report's CP437 bytes are not written to a terminal: -o - there is
 // refused with status 1 and its line; --screen shows the report instead.
 TEST(CliTerminal, StandardOutputOnATerminalIsRefused) {
