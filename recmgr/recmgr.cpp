@@ -137,6 +137,7 @@ int dispatch(Call& c) {
 int call(int op, uint8_t* pos, void* data, uint16_t* datalen, void* key, int keylen,
          int keynum) {
   if (!present()) return 20;
+  clearoutofmemory();
   Call c;
   if (!decode(op, c)) return stbadop;
   int needspos = c.op != opbegin && c.op != opend && c.op != opabort && c.op != opversion &&

@@ -232,8 +232,7 @@ TEST_F(Safety, AMemoryLimitGivesAMessageNotACrash) {
       EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;  // never a signal
       if (r.status == 1) {
         ++failed;
-        EXPECT_TRUE(r.err.find("out of memory") != std::string::npos ||
-                    r.err.find("cannot") != std::string::npos);
+        EXPECT_NE(r.err.find("out of memory"), std::string::npos);  // the cause, whatever failed
       }
       std::string out = dir.read("out.seq");
       EXPECT_TRUE(out == "old" || out == dir.read("big.dat.seq"));

@@ -18,11 +18,14 @@ using recmgr::get32;
 
 }  // namespace
 
-// "text (status N)", or "status N" for a status without a text.
+// "text (status N)", or "status N" for a status without a text; with the
+// cause when the record manager ran out of memory.
 std::string statusmessage(int status) {
   std::string text = recmgr::statustext(status);
   std::string code = "status " + std::to_string(status);
-  return text.empty() ? code : text + " (" + code + ")";
+  std::string message = text.empty() ? code : text + " (" + code + ")";
+  if (status != 0 && recmgr::outofmemory()) message += ": the record manager ran out of memory";
+  return message;
 }
 
 // Opens the file; a failure names it.
