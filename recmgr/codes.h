@@ -1,58 +1,159 @@
 #pragma once
-// Operation codes, biases, statuses, key and file flags and key type codes of
-// the keyed record manager, and the names the maintenance tool prints for them.
+// The record manager's vocabulary: operation codes and their biases, open
+// modes, statuses, key and file flags, key types, file forms and buffer sizes.
+// Every layer and tool names these numbers from here; no other file defines
+// them. Header only (but for the three text functions at the end), so that
+// the legacy reader below the engine may use it too.
 #include <cstdint>
 
 namespace recmgr {
 
-// Operation codes (before key-only and lock biases).
+// Operation codes: the op argument of call(), before biases.
 enum Op : int {
-  opopen = 0, opclose = 1, opinsert = 2, opupdate = 3, opdelete = 4,
-  opgetequal = 5, opgetnext = 6, opgetprev = 7, opgetgreater = 8, opgetge = 9,
-  opgetless = 10, opgetle = 11, opgetfirst = 12, opgetlast = 13,
-  opcreate = 14, opstat = 15, opbegin = 19, opend = 20, opabort = 21,
-  opgetpos = 22, opgetdirect = 23, opstepnext = 24, opstop = 25, opversion = 26,
-  opunlock = 27, opreset = 28, opstepfirst = 33, opsteplast = 34, opstepprev = 35,
+  opopen = 0,         // Open: key buffer the file name, key number the open mode
+  opclose = 1,        // Close
+  opinsert = 2,       // Insert the record in the data buffer
+  opupdate = 3,       // Update the current record
+  opdelete = 4,       // Delete the current record
+  opgetequal = 5,     // Get Equal: the first record whose key equals the key buffer
+  opgetnext = 6,      // Get Next along the key path
+  opgetprev = 7,      // Get Previous along the key path
+  opgetgreater = 8,   // Get Greater: the first key above the key buffer
+  opgetge = 9,        // Get Greater or Equal
+  opgetless = 10,     // Get Less: the last key below the key buffer
+  opgetle = 11,       // Get Less or Equal
+  opgetfirst = 12,    // Get First on the key path
+  opgetlast = 13,     // Get Last on the key path
+  opcreate = 14,      // Create a file from a Create buffer
+  opstat = 15,        // Stat: the layout and counts of the open file
+  opbegin = 19,       // Begin Transaction
+  opend = 20,         // End Transaction (commit)
+  opabort = 21,       // Abort Transaction
+  opgetpos = 22,      // Get Position: the current record's 4-byte position
+  opgetdirect = 23,   // Get Direct: the record at a position, current on a key path
+  opstepnext = 24,    // Step Next in physical order
+  opstop = 25,        // Stop: closes every file of the process
+  opversion = 26,     // Version of the record manager
+  opunlock = 27,      // Unlock
+  opreset = 28,       // Reset: ends transactions and closes files
+  opstepfirst = 33,   // Step First in physical order
+  opsteplast = 34,    // Step Last in physical order
+  opstepprev = 35,    // Step Previous in physical order
 };
 
-constexpr int keyonlybias = 50;     // Get Key: position only, no record returned
-constexpr int concurrentbias = 1000;  // 1019: concurrent Begin Transaction
+// Biases added to an operation code.
+constexpr int keyonlybias = 50;       // Get Key: positions only, returns no record
+constexpr int concurrentbias = 1000;  // on Begin (1019): a concurrent transaction
+constexpr int lockbiasstep = 100;     // lock biases are 100, 200, 300 and 400
+constexpr int maxlockbias = 400;      // the largest lock bias
 
-// Open modes (the key number of Open).
-constexpr int modenormal = 0, modeaccel = -1, modereadonly = -2, modeverify = -3,
-              modeexclusive = -4;
+// Open modes: the key number of Open.
+constexpr int modenormal = 0;      // read and write
+constexpr int modeaccel = -1;      // accelerated (writes not forced to disk)
+constexpr int modereadonly = -2;   // read only
+constexpr int modeverify = -3;     // writes verified
+constexpr int modeexclusive = -4;  // no other opener
 
-// Status codes returned by call().
+// Statuses: the result of call() (statustext() below gives their texts).
 enum Status : int {
-  stok = 0, stbadop = 1, stio = 2, stnotopen = 3, stnotfound = 4, stdupkey = 5,
-  stbadkeynum = 6, stdiffkeynum = 7, stbadpos = 8, steof = 9, stmodkey = 10,
-  stbadname = 11, stnofile = 12, stclose = 17, stdiskfull = 18, stkeybuf = 21,
-  stdatabuf = 22, stpagesize = 24, stcreateio = 25, stnumkeys = 26, stkeypos = 27,
-  streclen = 28, stkeylen = 29, stnotours = 30, sttxn = 36, sttxnactive = 37,
-  stnotxn = 39, stnotallowed = 41, stbadaddr = 43, stnullpath = 44,
-  stbadflags = 45, staccess = 46, sttoomany = 47, stbadacs = 48, stkeytype = 49,
-  stexists = 59, streclocked = 84, stfilelocked = 85, stbadmode = 88, stpermission = 94,
+  stok = 0,            // success
+  stbadop = 1,         // invalid operation code
+  stio = 2,            // I/O error, or a damaged file
+  stnotopen = 3,       // the position block names no open file
+  stnotfound = 4,      // key value not found
+  stdupkey = 5,        // the key value exists and the key allows no duplicates
+  stbadkeynum = 6,     // invalid key number
+  stdiffkeynum = 7,    // key number differs from the one positioned on
+  stbadpos = 8,        // no current record to act on
+  steof = 9,           // end (or start) of file
+  stmodkey = 10,       // a key that may not change was changed
+  stbadname = 11,      // invalid file name
+  stnofile = 12,       // file not found
+  stclose = 17,        // close error
+  stdiskfull = 18,     // disk full
+  stinactive = 20,     // record manager inactive (not started yet)
+  stkeybuf = 21,       // key buffer too short
+  stdatabuf = 22,      // data buffer too short (a record is cut to fit)
+  stpagesize = 24,     // invalid page size
+  stcreateio = 25,     // the file could not be created
+  stnumkeys = 26,      // invalid number of keys
+  stkeypos = 27,       // invalid key position
+  streclen = 28,       // invalid record length
+  stkeylen = 29,       // invalid key length
+  stnotours = 30,      // not a record file (or a form that cannot be served)
+  sttxn = 36,          // transaction error
+  sttxnactive = 37,    // a transaction is already active
+  stnotxn = 39,        // End or Abort without a transaction
+  stnotallowed = 41,   // operation not allowed on this file
+  staccel = 42,        // the file was left open in accelerated mode
+  stbadaddr = 43,      // invalid record position
+  stnullpath = 44,     // the key path holds null keys only
+  stbadflags = 45,     // inconsistent key flags
+  staccess = 46,       // access denied (a read-only file)
+  sttoomany = 47,      // too many open files
+  stbadacs = 48,       // invalid alternate collating sequence
+  stkeytype = 49,      // key type not supported
+  stexists = 59,       // the file already exists
+  streclocked = 84,    // the record is locked by another user
+  stfilelocked = 85,   // the file is locked by another user
+  stbadmode = 88,      // incompatible open mode
+  stpermission = 94,   // no permission for the file
 };
 
-// Key flags (per segment).
-constexpr uint16_t kfdup = 0x0001, kfmod = 0x0002, kfbinary = 0x0004, kfnullall = 0x0008,
-                   kfseg = 0x0010, kfacs = 0x0020, kfdesc = 0x0040, kfrepeat = 0x0080,
-                   kfext = 0x0100, kfnullany = 0x0200, kfnocase = 0x0400;
+// Key flags: per segment of a key specification.
+constexpr uint16_t kfdup = 0x0001;      // duplicates allowed
+constexpr uint16_t kfmod = 0x0002;      // modifiable
+constexpr uint16_t kfbinary = 0x0004;   // binary (old-style type)
+constexpr uint16_t kfnullall = 0x0008;  // null when every byte is the null value
+constexpr uint16_t kfseg = 0x0010;      // another segment follows
+constexpr uint16_t kfacs = 0x0020;      // sorted by the alternate collating sequence
+constexpr uint16_t kfdesc = 0x0040;     // descending order
+constexpr uint16_t kfrepeat = 0x0080;   // repeating duplicates
+constexpr uint16_t kfext = 0x0100;      // extended key type given in the type byte
+constexpr uint16_t kfnullany = 0x0200;  // null when any segment is null
+constexpr uint16_t kfnocase = 0x0400;   // letters compared without case
 
-// File flags.
-constexpr uint16_t ffvariable = 0x0001, fftruncate = 0x0002, ffprealloc = 0x0004,
-                   ffkeyonly = 0x0010, ffdupptrs = 0x0100;
+// File flags: of a file specification.
+constexpr uint16_t ffvariable = 0x0001;  // variable-length records
+constexpr uint16_t fftruncate = 0x0002;  // blank truncation
+constexpr uint16_t ffprealloc = 0x0004;  // pages pre-allocated
+constexpr uint16_t ffkeyonly = 0x0010;   // key-only file (no data records)
+constexpr uint16_t ffdupptrs = 0x0100;   // linked-duplicate pointers reserved
 
-// Extended key type codes.
+// Extended key types: the type byte of a segment with kfext.
 enum KeyType : int {
-  ktstring = 0, ktinteger = 1, ktfloat = 2, ktdate = 3, kttime = 4, ktdecimal = 5,
-  ktmoney = 6, ktlogical = 7, ktnumeric = 8, ktbfloat = 9, ktlstring = 10,
-  ktzstring = 11, ktnote = 12, ktlvar = 13, ktunsigned = 14, ktautoinc = 15,
+  ktstring = 0,      // fixed-length bytes
+  ktinteger = 1,     // signed little-endian integer
+  ktfloat = 2,       // IEEE float
+  ktdate = 3,        // date
+  kttime = 4,        // time
+  ktdecimal = 5,     // packed decimal
+  ktmoney = 6,       // money
+  ktlogical = 7,     // logical
+  ktnumeric = 8,     // numeric text
+  ktbfloat = 9,      // Microsoft binary float
+  ktlstring = 10,    // length byte, then the text
+  ktzstring = 11,    // zero-terminated text
+  ktnote = 12,       // note
+  ktlvar = 13,       // variable length with a length word
+  ktunsigned = 14,   // unsigned little-endian binary
+  ktautoinc = 15,    // autoincrement integer
 };
 
-// Sizes of the Stat / Create buffer parts.
-constexpr int filespecsize = 16, keyspecsize = 16, acssize = 265;
-constexpr int maxkeys = 119, maxkeylen = 255;
+// On-disk forms of a record file.
+enum FileForm : int {
+  formunknown = 0,  // none of the forms below
+  formours = 1,     // the engine's own form (an SQLite database)
+  formpre6 = 2,     // pre-6 legacy form (format levels 3 to 5), served read-only
+  formv6 = 3,       // 6.0 / 6.1 legacy form, served read-only
+};
+
+// Sizes of the Stat / Create buffer parts and limits of a layout.
+constexpr int filespecsize = 16;  // the file specification
+constexpr int keyspecsize = 16;   // one key segment specification
+constexpr int acssize = 265;      // an alternate collating sequence block
+constexpr int maxkeys = 119;      // keys of one file
+constexpr int maxkeylen = 255;    // bytes of one key
 
 // Full name of a key type code ("string", "unsigned binary"...), "unknown" past 15.
 const char* keytypename(int code);

@@ -5,14 +5,9 @@
 // cannot be served).
 #include <cstdint>
 
-namespace recmgr {
+#include "recmgr/codes.h"
 
-// On-disk forms of an open file.
-enum FileForm : int {
-  formours = 1,  // the engine's own form (an SQLite database)
-  formpre6 = 2,  // pre-6 legacy form (format levels 3 to 5), served read-only
-  formv6 = 3,    // 6.0 / 6.1 legacy form, served read-only
-};
+namespace recmgr {
 
 // The form of the file open on position block pos and its format version
 // (pre-6: the format level 3, 4 or 5; 6.x: 0x0600 or 0x0610; ours: 0).

@@ -13,9 +13,6 @@
 namespace recmgr {
 namespace {
 
-constexpr int lockbiasstep = 100;
-constexpr int maxlockbias = 400;
-
 // Reads that follow each other share one read transaction per file, held for
 // at most holdlimit: a read in autocommit mode takes and drops the file's
 // shared lock and looks for a journal, several system calls per keyed call.
@@ -136,7 +133,7 @@ int dispatch(Call& c) {
 // Carries out one operation and returns its status.
 int call(int op, uint8_t* pos, void* data, uint16_t* datalen, void* key, int keylen,
          int keynum) {
-  if (!present()) return 20;
+  if (!present()) return stinactive;
   clearoutofmemory();
   Call c;
   if (!decode(op, c)) return stbadop;
