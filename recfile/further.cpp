@@ -5,13 +5,11 @@
 #include "recfile/recfile.h"
 #include "recfile/rfcall.h"
 #include "recfile/rfkey.h"
+#include "recmgr/codes.h"
 
 namespace {
 
-constexpr int16_t opinsert = 2, opupdate = 3, opdelete = 4, opstat = 15;
-constexpr int16_t opbegin = 19, opend = 20, opabort = 21, opunlock = 27;
-constexpr int16_t duplicate = 5, endoffile = 9, cut = 22;
-constexpr int16_t reclocked = 84, filelocked = 85;
+using namespace recmgr;
 char statscratch[256];  // key area of Stat (the engine may name a file there)
 
 // The caller's data buffer, or recbuf when none is given.
@@ -19,7 +17,7 @@ void* orrecbuf(void* data) { return data ? data : rfcur->recbuf; }
 
 // Ends the program unless the last status is 0.
 void must(const char* word) {
-  if (rfstatus != 0) rferror(word);
+  if (rfstatus != stok) rferror(word);
 }
 
 }  // namespace
@@ -28,15 +26,15 @@ void must(const char* word) {
 void rfget(void* data, const void* key, int16_t keyno, int16_t op, int16_t lock) {
   keyno = rfkeyprep(key, keyno);
   rfcall(static_cast<int16_t>(op + lock), orrecbuf(data), rfcur->keybuf, keyno, rfcur->reclen);
-  if (rfstatus == cut) return rftrunc(data);
+  if (rfstatus == stdatabuf) return rftrunc(data);
   must("GET");
 }
 
 // A step operation: 1 record read, 0 at the end or locked.
 int rfstep(void* data, int16_t op, int16_t lock) {
   rfcall(static_cast<int16_t>(op + lock), orrecbuf(data), nullptr, 0, rfcur->reclen);
-  if (rfstatus == endoffile || rfstatus == reclocked || rfstatus == filelocked) return 0;
-  if (rfstatus == cut) return rftrunc(data), 1;
+  if (rfstatus == steof || rfstatus == streclocked || rfstatus == stfilelocked) return 0;
+  if (rfstatus == stdatabuf) return rftrunc(data), 1;
   must("STEP");
   return 1;
 }
@@ -50,7 +48,7 @@ void rfupdate(void* data, uint16_t len) {
 // Updates the current record; 0 when a unique key would be duplicated.
 int rfupdateok(void* data) {
   rfcall(opupdate, orrecbuf(data), rfcur->keybuf, rfcur->keyno, rfcur->reclen);
-  if (rfstatus == duplicate) return 0;
+  if (rfstatus == stdupkey) return 0;
   must("UPDATE");
   return 1;
 }
@@ -64,7 +62,7 @@ void rfinsert(void* data, uint16_t len) {
 // Inserts a record; 0 when a unique key would be duplicated.
 int rfinsertok(void* data) {
   rfcall(opinsert, orrecbuf(data), rfcur->keybuf, 0, rfcur->reclen);
-  if (rfstatus == duplicate) return 0;
+  if (rfstatus == stdupkey) return 0;
   must("INSERT");
   return 1;
 }

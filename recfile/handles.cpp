@@ -6,6 +6,8 @@
 
 #include "recfile/recfile.h"
 #include "recfile/rfcall.h"
+#include "recmgr/byteorder.h"
+#include "recmgr/codes.h"
 #include "support/fatal.h"
 #include "support/keyboard.h"
 #include "support/memory.h"
@@ -16,17 +18,11 @@ RecFile* rfstack[rfdepth] = {};
 
 namespace {
 
-constexpr int16_t opopen = 0, opclose = 1, opstat = 15;
-constexpr int16_t inactive = 20, filelocked = 85;
+using namespace recmgr;
 constexpr int maxrepeats = 100;           // repetitions of Open for status 20
 constexpr int lockpausems = 5;            // pause between Opens of a locked file
 constexpr uint16_t statlen = 665;         // Stat data area
 constexpr int statscratch = 256;          // Stat key area (the engine may name a file there)
-constexpr int headsize = 16, segsize = 16;
-constexpr uint8_t segmented = 0x10;       // byte 4 of a segment: next segment continues the key
-
-// Reads a little-endian 16-bit value.
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // Issues Open, repeating it for an inactive manager (at most 100 times) and
 // for a locked file (without limit, pausing briefly).
@@ -34,9 +30,9 @@ int16_t openrepeated(RecFile* f, uint16_t ownerlen) {
   int repeats = 0;
   for (;;) {
     int16_t st = rfcall(opopen, f->recbuf, f->name, 0, ownerlen);
-    if (st == inactive && repeats < maxrepeats) {
+    if (st == stinactive && repeats < maxrepeats) {
       ++repeats;
-    } else if (st == filelocked) {
+    } else if (st == stfilelocked) {
       std::this_thread::sleep_for(std::chrono::milliseconds(lockpausems));
     } else {
       return st;
@@ -74,14 +70,14 @@ uint16_t rfkeys() {
   if (rfcall(opstat, data, scratch, 0, statlen) != 0) rferror("STAT");
   uint16_t nkeys = get16(data + 4);
   uint16_t longest = 0;
-  int at = headsize;
-  for (uint16_t k = 0; k < nkeys && at + segsize <= statlen; ++k) {
+  int at = filespecsize;
+  for (uint16_t k = 0; k < nkeys && at + keyspecsize <= statlen; ++k) {
     uint16_t len = get16(data + at + 2);
-    while ((data[at + 4] & segmented) && at + 2 * segsize <= statlen) {
-      at += segsize;
+    while ((data[at + 4] & kfseg) && at + 2 * keyspecsize <= statlen) {
+      at += keyspecsize;
       len = static_cast<uint16_t>(len + get16(data + at + 2));
     }
-    at += segsize;
+    at += keyspecsize;
     if (k < rfmaxkeys) rfcur->keylen[k] = len;
     if (len > longest) longest = len;
   }

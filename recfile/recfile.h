@@ -9,7 +9,9 @@
 // fixed-width value: exactly keylen[keyno] bytes are copied into keybuf.
 #include <cstdint>
 
-constexpr int rfposlen = 128;   // bytes of a position block
+#include "recmgr/recmgr.h"
+
+constexpr int rfposlen = recmgr::posblocksize;  // bytes of a position block
 constexpr int rfmaxkeys = 24;   // keys whose length a RecFile records
 constexpr int rfdepth = 10;     // entries of rfstack
 

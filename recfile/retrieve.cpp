@@ -6,15 +6,13 @@
 #include "recfile/recfile.h"
 #include "recfile/rfcall.h"
 #include "recfile/rfkey.h"
+#include "recmgr/codes.h"
 #include "support/fatal.h"
 #include "support/keyboard.h"
 
 namespace {
 
-constexpr int16_t opgetpos = 22, opgetdirect = 23;
-constexpr int16_t keyonly = 50;
-constexpr int16_t notfound = 4, endoffile = 9, cut = 22;
-constexpr int16_t reclocked = 84, filelocked = 85;
+using namespace recmgr;
 
 // Folds A-Z onto a-z; every other byte stays as it is.
 int fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
@@ -51,18 +49,18 @@ int rfquery(const void* key, int16_t keyno, int16_t op) {
   if (!rfcur) return 0;
   keyno = rfkeyprep(key, keyno);
   rfcall(op, nullptr, rfcur->keybuf, keyno, rfcur->reclen);
-  if (rfstatus == 0) return 1;
-  if (rfstatus == notfound || rfstatus == endoffile) return 0;
+  if (rfstatus == stok) return 1;
+  if (rfstatus == stnotfound || rfstatus == steof) return 0;
   rferror("QUERY");
 }
 
 // Steps from a key-only position, reading the record into recbuf.
 int rfquerynp(int16_t op) {
   if (!rfcur) return 0;
-  rfcall(static_cast<int16_t>(op - keyonly), rfcur->recbuf, rfcur->keybuf, rfcur->keyno, rfcur->reclen);
-  if (rfstatus == 0) return 1;
-  if (rfstatus == notfound || rfstatus == endoffile) return 0;
-  if (rfstatus == cut) return rftrunc(nullptr), 1;
+  rfcall(static_cast<int16_t>(op - keyonlybias), rfcur->recbuf, rfcur->keybuf, rfcur->keyno, rfcur->reclen);
+  if (rfstatus == stok) return 1;
+  if (rfstatus == stnotfound || rfstatus == steof) return 0;
+  if (rfstatus == stdatabuf) return rftrunc(nullptr), 1;
   rferror("QUERY-NP");
 }
 
@@ -72,11 +70,11 @@ int rfobtain(void* data, const void* key, int16_t keyno, int16_t op, int16_t loc
   void* buf = data ? data : rfcur->recbuf;
   keyno = rfkeyprep(key, keyno);
   rfcall(static_cast<int16_t>(op + lock), buf, rfcur->keybuf, keyno, rfcur->reclen);
-  if (rfstatus == 0) return 1;
-  if (rfstatus == notfound || rfstatus == endoffile || rfstatus == reclocked ||
-      rfstatus == filelocked)
+  if (rfstatus == stok) return 1;
+  if (rfstatus == stnotfound || rfstatus == steof || rfstatus == streclocked ||
+      rfstatus == stfilelocked)
     return 0;
-  if (rfstatus == cut) return rftrunc(data), 1;
+  if (rfstatus == stdatabuf) return rftrunc(data), 1;
   rferror("OBTAIN");
 }
 
@@ -105,8 +103,8 @@ void rfgetabs(void* data, int32_t position, int16_t keyno, int16_t lock) {
   std::memcpy(buf, &position, sizeof position);
   rfcur->keyno = keyno;
   rfcall(static_cast<int16_t>(opgetdirect + lock), buf, rfcur->keybuf, keyno, rfcur->reclen);
-  if (rfstatus == 0) return;
-  if (rfstatus == cut) return rftrunc(data);
+  if (rfstatus == stok) return;
+  if (rfstatus == stdatabuf) return rftrunc(data);
   rferror("GET-ABSOLUTE");
 }
 
@@ -114,7 +112,7 @@ void rfgetabs(void* data, int32_t position, int16_t keyno, int16_t lock) {
 void rftrunc(void* data) {
   char* buf = static_cast<char*>(data ? data : rfcur->recbuf);
   if (rfcur->reclen) buf[rfcur->reclen - 1] = 0;
-  rfstatus = 0;
+  rfstatus = stok;
 }
 
 // Ends the program with the uniform record manager error message.

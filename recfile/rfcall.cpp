@@ -2,6 +2,7 @@
 #include "recfile/rfcall.h"
 
 #include "recfile/recfile.h"
+#include "recmgr/codes.h"
 #include "recmgr/recmgr.h"
 #include "support/fatal.h"
 
@@ -10,7 +11,7 @@ uint16_t rflength = 0;
 
 namespace {
 
-constexpr int keybuflen = 255;  // key length of every parameter block
+constexpr int keybuflen = recmgr::maxkeylen;  // key length of every parameter block
 
 RfEngine engine = recmgr::call;
 RfPresent present = recmgr::present;
