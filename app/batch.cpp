@@ -12,6 +12,7 @@
 #include "platform/localetext.h"
 #include "platform/video.h"
 #include "recfile/recfile.h"
+#include "recmgr/codes.h"
 #include "screen/window.h"
 #include "support/devices.h"
 #include "support/keyboard.h"
@@ -86,7 +87,7 @@ int visibledef(const char* name) {
   char key[namesize];
   copypad(key, name, namesize);
   rfuse(deffile);
-  if (!rfobtain(defrec, key, 0, 5, 0)) return 0;
+  if (!rfobtain(defrec, key, 0, recmgr::opgetequal, 0)) return 0;
   defrec->name[namesize - 1] = 0;
   return ishidden(defrec) ? 0 : 1;
 }
@@ -225,7 +226,7 @@ int16_t batchfind(char kind, char* uid, char* name) {
   copypad(key, uid, uidsize);
   copypad(key + uidsize, name, namesize);
   rfuse(compfile);
-  if (!rfobtain(comprec, key, 0, 5, 0)) return failed(visibledef(name) ? batchnotdone : batchnoname);
+  if (!rfobtain(comprec, key, 0, recmgr::opgetequal, 0)) return failed(visibledef(name) ? batchnotdone : batchnoname);
   comprec->uid[uidsize - 1] = 0;
   comprec->name[namesize - 1] = 0;
   copypad(uidtext, uid, uidsize);

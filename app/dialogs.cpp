@@ -12,6 +12,7 @@
 #include "app/records.h"
 #include "app/reportout.h"
 #include "recfile/recfile.h"
+#include "recmgr/codes.h"
 #include "screen/console.h"
 #include "screen/field.h"
 #include "screen/picklist.h"
@@ -27,8 +28,6 @@ ChoiceList choices = {0, nullptr, nullptr};
 namespace {
 
 constexpr int entrysize = 26;       // one entry text, terminator included
-constexpr int16_t opgetequal = 5, opgetnext = 6, opfirstkeyonly = 62,
-                  opnextkeyonly = 56;
 constexpr uint8_t listhigh = 0x7E, listnorm = 0x3E;
 
 int firsttime = 1;                  // the main menu has not been shown yet
@@ -67,16 +66,16 @@ void allocchoices(int16_t count) {
 // its definition is then in the definition buffer.
 int16_t takenvisible() {
   rfuse(deffile);
-  int16_t found = rfobtain(defrec, comprec->name, 0, opgetequal, 0);
+  int16_t found = rfobtain(defrec, comprec->name, 0, recmgr::opgetequal, 0);
   rfback();
   return found && !ishidden(defrec);
 }
 
 // Reads the User-ID's first completion record by key 1 (completion file current).
-int16_t firsttaken() { return rfobtain(comprec, uidtext, 1, opgetequal, 0); }
+int16_t firsttaken() { return rfobtain(comprec, uidtext, 1, recmgr::opgetequal, 0); }
 
 // Reads the User-ID's next completion record (same key 1 value).
-int16_t nexttaken() { return rfobtainnp(comprec, 1, opgetnext, 0); }
+int16_t nexttaken() { return rfobtainnp(comprec, 1, recmgr::opgetnext, 0); }
 
 // Reads the definition at the current key-0 position into the definition
 // buffer by its physical position; 1 when it is visible and of type t.
@@ -86,10 +85,10 @@ int16_t typevisible(int16_t t) {
 }
 
 // Positions on the first definition in key-0 order (definition file current).
-int16_t firstdef() { return rfquery(nullptr, 0, opfirstkeyonly); }
+int16_t firstdef() { return rfquery(nullptr, 0, recmgr::opgetfirst + recmgr::keyonlybias); }
 
 // Moves to the next definition in key-0 order.
-int16_t nextdef() { return rfquerynp(opnextkeyonly); }
+int16_t nextdef() { return rfquerynp(recmgr::opgetnext + recmgr::keyonlybias); }
 
 // Counts the User-ID's visible completed entries (at most maxchoices).
 int16_t counttaken() {

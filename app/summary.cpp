@@ -7,6 +7,7 @@
 #include "app/reportout.h"
 #include "app/reports.h"
 #include "recfile/recfile.h"
+#include "recmgr/codes.h"
 #include "screen/console.h"
 #include "screen/video.h"
 #include "screen/window.h"
@@ -32,7 +33,7 @@ int findquestion(int16_t number) {
   QuestionKey key;
   questkey(&key, defrec->name, number);
   rfuse(questfile);
-  if (!rfobtain(questrec, &key, 0, 5, 0)) return 0;
+  if (!rfobtain(questrec, &key, 0, recmgr::opgetequal, 0)) return 0;
   questrec->text[qtextsize - 1] = 0;
   return 1;
 }
@@ -83,7 +84,7 @@ int useranswers(int16_t interactive, const char* uid) {
     AnswerKey key;
     answerkey(&key, defrec->name, uid, questrec->number);
     rfuse(ansfile);
-    if (rfobtain(ansrec, &key, 0, 5, 0)) {
+    if (rfobtain(ansrec, &key, 0, recmgr::opgetequal, 0)) {
       ansrec->text[atextsize - 1] = 0;
       ansrec->uid[uidsize - 1] = 0;
       if (first) {
@@ -106,13 +107,13 @@ int useranswers(int16_t interactive, const char* uid) {
 // Every User-ID of the answer file in key 2 order; 0 when ESC was pressed.
 int answersection(int16_t interactive) {
   rfuse(ansfile);
-  int found = rfobtain(ansrec, nullptr, 2, 12, 0);
+  int found = rfobtain(ansrec, nullptr, 2, recmgr::opgetfirst, 0);
   while (found) {
     char uid[uidsize];
     std::memcpy(uid, ansrec->uid, uidsize);
     if (!useranswers(interactive, uid)) return 0;
     rfuse(ansfile);
-    found = rfobtain(ansrec, uid, 2, 8, 0);
+    found = rfobtain(ansrec, uid, 2, recmgr::opgetgreater, 0);
   }
   return 1;
 }

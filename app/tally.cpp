@@ -4,6 +4,7 @@
 #include "app/reportout.h"
 #include "app/reports.h"
 #include "recfile/recfile.h"
+#include "recmgr/codes.h"
 #include "screen/console.h"
 #include "support/text.h"
 
@@ -19,7 +20,7 @@ int16_t tallytotal(int16_t number) {
   char key[namesize];
   copypad(key, defrec->name, namesize);
   rfuse(tallyfile);
-  if (!rfobtain(&tallybuf, key, 0, 5, 0)) return 0;
+  if (!rfobtain(&tallybuf, key, 0, recmgr::opgetequal, 0)) return 0;
   if (number < 0 || number >= questmax) return 0;
   int16_t total = 0;
   for (int k = 0; k < choicecount; k++) total = int16_t(total + tallybuf.counts[number][k]);

@@ -6,6 +6,7 @@
 #include "app/reportout.h"
 #include "app/reports.h"
 #include "recfile/recfile.h"
+#include "recmgr/codes.h"
 #include "screen/console.h"
 #include "screen/video.h"
 #include "screen/window.h"
@@ -35,7 +36,7 @@ int answerline(int16_t interactive) {
   answerkey(&key, comprec->name, comprec->uid, questrec->number);
   rfuse(ansfile);
   int more = 1;
-  if (rfobtain(ansrec, &key, 0, 5, 0)) {
+  if (rfobtain(ansrec, &key, 0, recmgr::opgetequal, 0)) {
     ansrec->text[atextsize - 1] = 0;
     rout.count = int16_t(rout.count + crtolf(ansrec->text));
     if (interactive && rout.count > rout.lines && !rpause(0)) more = 0;
@@ -59,7 +60,7 @@ void userreport(int16_t interactive) {
   for (int16_t counter = 0; counter < questmax && !ending;) {
     QuestionKey key;
     questkey(&key, comprec->name, counter++);
-    if (!rfobtain(questrec, &key, 0, 5, 0)) continue;
+    if (!rfobtain(questrec, &key, 0, recmgr::opgetequal, 0)) continue;
     if (!answerline(interactive)) ending = 1;
   }
   if (interactive) {
