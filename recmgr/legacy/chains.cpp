@@ -3,62 +3,62 @@
 // chains are checked link by link and walked from their heads into ranks.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "recmgr/legacy/internal.h"
 
-namespace legacy::detail {
+namespace legacy {
+
+using detail::fail;
+using detail::none32;
+
 namespace {
 
-// Index of the record at position pos, -1 when no record is there.
-int64_t findrecord(const File& f, uint32_t pos) {
-  auto it = std::lower_bound(f.records.begin(), f.records.end(), pos,
-                             [](const Record& r, uint32_t p) { return r.pos < p; });
-  if (it == f.records.end() || it->pos != pos) return -1;
-  return it - f.records.begin();
+// Index of the record at position p, -1 when no record is there.
+int64_t findrecord(const std::vector<uint32_t>& pos, uint32_t p) {
+  auto it = std::lower_bound(pos.begin(), pos.end(), p);
+  if (it == pos.end() || *it != p) return -1;
+  return it - pos.begin();
 }
 
-// Resolves a duplicate pointer; fails when it leads nowhere.
-int resolvelink(const Image& im, const File& f, uint32_t ptr, int64_t& index, std::string& why) {
-  index = findrecord(f, ptr);
-  if (index >= 0) return stok;
-  if (ptr >= im.n) return fail(why, stdamaged, "a duplicate chain points outside the file");
-  return fail(why, stdamaged, "a duplicate chain points at no record");
-}
-
-// Checks that each link of linked key j is answered by the link back.
-int checklinks(const Image& im, const File& f, const std::vector<uint32_t>& links, int j, std::string& why) {
-  const size_t nl = static_cast<size_t>(f.nlinked);
-  for (size_t r = 0; r < f.records.size(); r++) {
-    uint32_t prev = links[(r * nl + j) * 2], next = links[(r * nl + j) * 2 + 1];
-    int64_t o = 0;
+// Checks that each link is answered by the link back.
+int checklinks(const std::vector<uint32_t>& pos, const std::vector<uint32_t>& links, std::string& why) {
+  for (size_t r = 0; r < pos.size(); r++) {
+    uint32_t prev = links[2 * r], next = links[2 * r + 1];
     if (next != none32) {
-      if (int st = resolvelink(im, f, next, o, why)) return st;
-      if (links[(static_cast<size_t>(o) * nl + j) * 2] != f.records[r].pos)
-        return fail(why, stdamaged, "a duplicate chain is broken");
+      int64_t o = findrecord(pos, next);
+      if (o < 0) return fail(why, stdamaged, "a duplicate chain points at no record");
+      if (links[2 * static_cast<size_t>(o)] != pos[r]) return fail(why, stdamaged, "a duplicate chain is broken");
     }
     if (prev != none32) {
-      if (int st = resolvelink(im, f, prev, o, why)) return st;
-      if (links[(static_cast<size_t>(o) * nl + j) * 2 + 1] != f.records[r].pos)
-        return fail(why, stdamaged, "a duplicate chain is broken");
+      int64_t o = findrecord(pos, prev);
+      if (o < 0) return fail(why, stdamaged, "a duplicate chain points at no record");
+      if (links[2 * static_cast<size_t>(o) + 1] != pos[r]) return fail(why, stdamaged, "a duplicate chain is broken");
     }
   }
   return stok;
 }
 
-// Walks every chain of linked key j from its head and numbers its records.
-int rankchains(File& f, const std::vector<uint32_t>& links, int j, std::string& why) {
-  const size_t nl = static_cast<size_t>(f.nlinked), n = f.records.size();
+}  // namespace
+
+// Walks every chain from its head and numbers its records.
+int chainranks(const std::vector<uint32_t>& pos, const std::vector<uint32_t>& links,
+               std::vector<uint32_t>& rank, std::string& why) {
+  const size_t n = pos.size();
+  if (links.size() != 2 * n) return fail(why, stdamaged, "the duplicate links do not match the records");
+  if (int st = checklinks(pos, links, why)) return st;
+  rank.assign(n, 0);
   std::vector<uint8_t> done(n, 0);
   for (size_t head = 0; head < n; head++) {
-    if (links[(head * nl + j) * 2] != none32) continue;
-    uint32_t rank = 0;
+    if (links[2 * head] != none32) continue;
+    uint32_t r = 0;
     for (int64_t cur = static_cast<int64_t>(head); cur >= 0;) {
       size_t c = static_cast<size_t>(cur);
       if (done[c]) return fail(why, stdamaged, "a duplicate chain has a loop");
       done[c] = 1;
-      f.ranks[c * nl + j] = rank++;
-      uint32_t next = links[(c * nl + j) * 2 + 1];
-      cur = next == none32 ? -1 : findrecord(f, next);
+      rank[c] = r++;
+      uint32_t next = links[2 * c + 1];
+      cur = next == none32 ? -1 : findrecord(pos, next);
     }
   }
   // Records never reached from a head sit on a closed ring.
@@ -66,22 +66,6 @@ int rankchains(File& f, const std::vector<uint32_t>& links, int j, std::string& 
     return fail(why, stdamaged, "a duplicate chain has a loop");
   return stok;
 }
-
-}  // namespace
-
-// Follows the duplicate chains and fills out.ranks.
-int linkchains(const Image& im, File& out, const std::vector<uint32_t>& links, std::string& why) {
-  out.ranks.assign(out.records.size() * static_cast<size_t>(out.nlinked), 0);
-  for (int j = 0; j < out.nlinked; j++) {
-    if (int st = checklinks(im, out, links, j, why)) return st;
-    if (int st = rankchains(out, links, j, why)) return st;
-  }
-  return stok;
-}
-
-}  // namespace legacy::detail
-
-namespace legacy {
 
 // Place of record i in its duplicate chain of key k (0 without chains).
 uint32_t rank(const File& f, size_t i, int k) {

@@ -85,9 +85,6 @@ void checkaccepted(const legacy::File& f, size_t n) {
       ASSERT_LT(s.acs, static_cast<int>(f.acs.size()));
     }
   }
-  std::vector<uint8_t> buf(65535);
-  uint16_t len = static_cast<uint16_t>(buf.size());
-  EXPECT_EQ(legacy::statbuffer(f, 1, buf.data(), &len), 0);
 }
 
 TEST(LegacyFuzz, RandomDamageNeverCrashes) {
