@@ -11,6 +11,7 @@
 
 #include "recmgr/codes.h"
 #include "recmgr/collate.h"
+#include "recmgr/fileform.h"
 #include "recmgr/legacy/legacy.h"
 
 namespace recmgr {
@@ -43,7 +44,7 @@ namespace {
 
 using Ent = Order::Ent;
 
-std::string lastreason;  // why the last lookup on a legacy file gave status 2
+std::string lastreason;  // why the last operation on a legacy file gave status 2
 
 // Sets why and returns status.
 int fail(std::string& why, int status, std::string text) {
@@ -137,6 +138,7 @@ int refresh(OpenFile& f, int force) {
   auto now = std::chrono::steady_clock::now();
   if (!force && now - lf.checked < std::chrono::milliseconds(checkms)) return stok;
   lf.checked = now;
+  lf.rd.forget();
   legacy::Stamp cur;
   std::string why;
   if (lf.rd.currentstamp(cur, why) != legacy::stok) return damaged("the file was cut short while open");
@@ -438,6 +440,7 @@ int legacystep(OpenFile& f, StmtId kind, uint32_t from, Found& out, int* found) 
   return st;
 }
 
-const char* legacyreason() { return lastreason.c_str(); }
+// Why the last operation on a legacy file gave status 2.
+const char* damagereason() { return lastreason.c_str(); }
 
 }  // namespace recmgr

@@ -62,7 +62,4 @@ int legacyplace(OpenFile& f, int k, uint32_t id, const uint8_t* rec, std::string
 // position from; *found = 0 at an end.
 int legacystep(OpenFile& f, StmtId kind, uint32_t from, Found& out, int* found);
 
-// Reason of the last status 2 a lookup gave on a legacy file ("" none).
-const char* legacyreason();
-
 }  // namespace recmgr

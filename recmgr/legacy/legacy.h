@@ -191,6 +191,10 @@ class Reader {
   // from 0 starts at the first (dir 1) or last (dir -1) record. 0, 9 none.
   int step(uint32_t from, int dir, uint32_t& pos, std::string& why);
 
+  // Empties the page cache, so that pages are read anew (a file rewritten
+  // in place keeps its stamp).
+  void forget();
+
   // Whole reads (tests, tools): every fragment may serve one record only,
   // and restored blanks stay within a bound over the file.
   void strict();

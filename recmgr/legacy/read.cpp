@@ -122,6 +122,8 @@ int Reader::reopen(std::string& why) {
   return st;
 }
 
+void Reader::forget() { s->src.forget(); }
+
 Stamp Reader::stamp() const {
   return {s->src.size, s->h.fcrpage, s->h.usage, s->h.nrecords, s->h.pagecount};
 }

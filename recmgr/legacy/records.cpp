@@ -15,8 +15,8 @@ namespace {
 int isslot(State& s, uint32_t addr, std::string& why) {
   uint32_t pg = addr / s.src.ps, off = addr % s.src.ps;
   if (pg == 0 || pg >= s.src.npages || off < pageheader) return 0;
-  const uint8_t* p = nullptr;
-  if (s.src.page(pg, p, why) || !(p[5] & phdatabit)) return 0;
+  uint8_t head[pageheader];
+  if (s.src.readat(static_cast<uint64_t>(pg) * s.src.ps, pageheader, head, why) || !(head[5] & phdatabit)) return 0;
   return (off - pageheader) % s.h.physlen == 0 && (off - pageheader) / s.h.physlen < s.slots;
 }
 
@@ -139,7 +139,8 @@ uint32_t physof(const State& s, uint32_t number) {
 
 }  // namespace
 
-// Pre-6: collects the free chain that starts at FCR 0x10.
+// Pre-6: collects the free chain that starts at FCR 0x10 (read past the
+// page cache, which keeps the pages of records read).
 int collectfree(State& s, std::string& why) {
   if (s.h.form != fmtpre6 || s.freeread) return stok;
   std::vector<uint32_t> seen;
@@ -149,9 +150,9 @@ int collectfree(State& s, std::string& why) {
     if (!isslot(s, addr, why)) return fail(why, stdamaged, "the free-record chain names no record slot");
     if (seen.size() > s.src.size / s.h.physlen) return fail(why, stdamaged, "the free-record chain has a loop");
     seen.push_back(addr);
-    const uint8_t* p = nullptr;
-    if (int st = s.src.page(addr / s.src.ps, p, why)) return st;
-    addr = swapped(p + addr % s.src.ps);
+    uint8_t next[4];
+    if (int st = s.src.readat(addr, sizeof next, next, why)) return st;
+    addr = swapped(next);
   }
   std::sort(seen.begin(), seen.end());
   if (std::adjacent_find(seen.begin(), seen.end()) != seen.end())
@@ -190,8 +191,17 @@ int Reader::record(uint32_t pos, std::vector<uint8_t>& out, std::string& why) {
   // The slot is copied: reading the tail may reuse the cached page.
   std::vector<uint8_t> slot(slot0, slot0 + s->h.physlen);
   out.assign(slot.begin() + s->sl.data, slot.begin() + s->sl.data + s->h.reclen);
-  if (s->sl.tail >= 0)
+  if (s->sl.tail >= 0) {
     if (int st = readtail(*s, slot.data() + s->sl.tail, out, why)) return out.clear(), st;
+    // The tail lies on other pages than the slot: the record is of one state
+    // of the file only if the slot and the control record did not change
+    // while it was read.
+    std::vector<uint8_t> again(slot.size());
+    Stamp now;
+    if (s->src.readat(static_cast<uint64_t>(phys) * s->src.ps + pos % s->src.ps, again.size(), again.data(), why) ||
+        again != slot || currentstamp(now, why) || !(now == stamp()))
+      return out.clear(), fail(why, stdamaged, "the file changed while a record was read");
+  }
   if (s->sl.blanks >= 0)
     if (int st = restoreblanks(*s, slot.data(), out, why)) return out.clear(), st;
   return stok;
