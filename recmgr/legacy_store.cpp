@@ -37,6 +37,7 @@ struct LegacyFile {
   legacy::Reader rd;
   legacy::Stamp stamp;
   std::vector<std::unique_ptr<Order>> orders;  // per key, null until built
+  std::vector<uint32_t> unique;                // per key, once counted for Stat
   std::chrono::steady_clock::time_point checked;
 };
 
@@ -122,6 +123,7 @@ int rebuild(OpenFile& f) {
   int st = lf.rd.reopen(why);
   lf.orders.clear();
   lf.orders.resize(f.store.def.keys.size());
+  lf.unique.clear();
   lf.checked = std::chrono::steady_clock::now();
   if (st != legacy::stok) return damaged("the file changed and cannot be read again: " + why);
   FileDef def;
@@ -183,16 +185,17 @@ int finish(Order& o) {
     if (same && !o.dups) return damaged("two records share a value of a unique key");
     o.unique += !same;
   }
-  o.arena.shrink_to_fit();
-  o.ents.shrink_to_fit();
+  // Give back room only when much of it is unused (shrinking copies).
+  if (o.arena.capacity() > o.arena.size() + o.arena.size() / 4) o.arena.shrink_to_fit();
+  if (o.ents.capacity() > o.ents.size() + o.ents.size() / 4) o.ents.shrink_to_fit();
   return stok;
 }
 
 // Ranks of a linked key's entries from the chains of the pass.
-int rankentries(Building& b, const std::vector<uint32_t>& allpos) {
+int rankentries(Building& b, const std::vector<uint32_t>& allpos, uint32_t pagesize) {
   std::vector<uint32_t> rank;
   std::string why;
-  if (legacy::chainranks(allpos, b.links, rank, why) != legacy::stok) return damaged(why);
+  if (legacy::chainranks(allpos, b.links, pagesize, rank, why) != legacy::stok) return damaged(why);
   // Entries are in position order, a subset of allpos.
   size_t r = 0;
   for (Ent& e : b.order->ents) {
@@ -218,6 +221,7 @@ int buildorders(OpenFile& f, const std::vector<int>& want) {
     Order* o = made.back().get();
     o->dups = keydups(def.keys[static_cast<size_t>(k)]);
     o->ents.reserve(expect);
+    o->arena.reserve(expect * def.keys[static_cast<size_t>(k)].len);
     int linked = lay.keys[static_cast<size_t>(k)].linked;
     anylinked |= linked >= 0;
     bs.push_back({k, &def.keys[static_cast<size_t>(k)], o, linked, {}});
@@ -243,10 +247,59 @@ int buildorders(OpenFile& f, const std::vector<int>& want) {
   }, why);
   if (st != legacy::stok) return damaged(why.empty() ? "a key order cannot be built" : why);
   for (Building& b : bs) {
-    if (b.linked >= 0 && (st = rankentries(b, allpos)) != stok) return st;
+    if (b.linked >= 0 && (st = rankentries(b, allpos, lay.pagesize)) != stok) return st;
     if ((st = finish(*b.order)) != stok) return st;
   }
   for (size_t i = 0; i < want.size(); i++) lf.orders[static_cast<size_t>(want[i])] = std::move(made[i]);
+  return stok;
+}
+
+// 64-bit digest of an image (FNV-1a, then a final mix).
+uint64_t digest(const std::string& img) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (unsigned char c : img) h = (h ^ c) * 0x100000001b3ULL;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  return h ^ (h >> 33);
+}
+
+// The unique value counts Stat reports: from a key's order when it is built,
+// else from one pass for all such keys that keeps only a digest of each
+// image (a pass that builds no order keeps Stat, which every program asks at
+// Open, small). Two different values with one digest would count once; for
+// n records the chance of that is about n * n / 2^65.
+int countunique(OpenFile& f) {
+  LegacyFile& lf = *f.legacy;
+  const FileDef& def = f.store.def;
+  if (lf.unique.size() == def.keys.size()) return stok;
+  std::vector<size_t> want;
+  for (size_t k = 0; k < def.keys.size(); k++)
+    if (!lf.orders[k]) want.push_back(k);
+  std::vector<std::vector<uint64_t>> sums(want.size());
+  const Acs* acs = def.acs ? &*def.acs : nullptr;
+  std::vector<uint8_t> value(maxkeylen + 1);
+  std::string img, why;
+  int st = want.empty() ? legacy::stok : lf.rd.scan([&](uint32_t, const uint8_t* fixed, const uint32_t*) {
+    for (size_t i = 0; i < want.size(); i++) {
+      const Key& key = def.keys[want[i]];
+      if (keyisnull(key, fixed)) continue;
+      keyfromrecord(key, fixed, value.data());
+      img.clear();
+      keyimage(key, value.data(), acs, img);
+      sums[i].push_back(digest(img));
+    }
+    return int(legacy::stok);
+  }, why);
+  if (st != legacy::stok) return damaged(why);
+  std::vector<uint32_t> unique(def.keys.size(), 0);
+  for (size_t k = 0; k < def.keys.size(); k++)
+    if (lf.orders[k]) unique[k] = lf.orders[k]->unique;
+  for (size_t i = 0; i < want.size(); i++) {
+    std::vector<uint64_t>& v = sums[i];
+    std::sort(v.begin(), v.end());
+    unique[want[i]] = static_cast<uint32_t>(std::unique(v.begin(), v.end()) - v.begin());
+  }
+  lf.unique = std::move(unique);
   return stok;
 }
 
@@ -339,14 +392,11 @@ int legacyopen(const char* path, OpenFile& f, std::string& why) {
 int legacystatcall(OpenFile& f, Call& c) {
   int st = refresh(f, 0);
   if (st != stok) return st;
-  std::vector<int> want;
-  for (size_t k = 0; k < f.store.def.keys.size(); k++)
-    if (!f.legacy->orders[k]) want.push_back(static_cast<int>(k));
-  if (!want.empty() && (st = buildorders(f, want)) != stok) return st;
+  if ((st = countunique(f)) != stok) return st;
   const legacy::Layout& lay = f.legacy->rd.layout();
   FileCounts counts;
   counts.records = lay.nrecords;
-  for (const auto& o : f.legacy->orders) counts.unique.push_back(o->unique);
+  counts.unique = f.legacy->unique;
   if (!c.data) return stdatabuf;
   uint16_t cap = static_cast<uint16_t>(datacap(c));
   int version1 = c.keynum == -1;

@@ -207,9 +207,10 @@ class Reader {
 
 // Ranks along the duplicate chains of one linked key: pos holds the
 // positions of a pass (ascending), links its (previous, next) pairs for the
-// key (2 per record). rank[i] = place of record i in its chain, 0 first.
+// key (2 per record), pagesize the file's page size (positions are page *
+// pagesize + offset). rank[i] = place of record i in its chain, 0 first.
 // 2 when a chain points at no record, is broken or loops.
-int chainranks(const std::vector<uint32_t>& pos, const std::vector<uint32_t>& links,
+int chainranks(const std::vector<uint32_t>& pos, const std::vector<uint32_t>& links, uint32_t pagesize,
                std::vector<uint32_t>& rank, std::string& why);
 
 // Everything of a legacy file at once (tests and whole-file tools).

@@ -173,7 +173,7 @@ int readall(Reader& rd, File& out, std::string& why) {
   for (size_t j = 0; j < nl; j++) {
     std::vector<uint32_t> kl(2 * pos.size()), rank;
     for (size_t r = 0; r < pos.size(); r++) kl[2 * r] = links[(r * nl + j) * 2], kl[2 * r + 1] = links[(r * nl + j) * 2 + 1];
-    if ((st = chainranks(pos, kl, rank, why))) return st;
+    if ((st = chainranks(pos, kl, out.pagesize, rank, why))) return st;
     for (size_t r = 0; r < pos.size(); r++) out.ranks[r * nl + j] = rank[r];
   }
   return stok;
