@@ -16,14 +16,13 @@
 
 namespace recmgr {
 
-// One key's order: the sort images of its records (in one block) and one
-// entry per record the null rule keeps, sorted by image, then by the place
-// in the file's duplicate chain, then by position.
+// One key's order: the sort images of its records (in one block, each after
+// its u16 length; equal images of a key with duplicates are kept once) and
+// one entry per record the null rule keeps, sorted by image, then by the
+// place in the file's duplicate chain, then by position.
 struct Order {
   struct Ent {
-    uint32_t off;   // image at arena[off], len bytes
-    uint16_t len;
-    uint16_t spare;
+    uint32_t off;   // the image's length at arena[off], its bytes after it
     uint32_t pos;   // the record's position
     uint32_t rank;  // place in its duplicate chain (0 without chains)
   };
@@ -147,12 +146,24 @@ int refresh(OpenFile& f, int force) {
   return cur == lf.stamp ? stok : rebuild(f);
 }
 
-// Image of entry e.
-const uint8_t* image(const Order& o, const Ent& e) { return o.arena.data() + e.off; }
-
 // Byte order of two images (memcmp, then length), as the engine's index keeps them.
 int cmpimage(const uint8_t* a, size_t an, const uint8_t* b, size_t bn) {
   int c = std::memcmp(a, b, std::min(an, bn));
+  if (c) return c;
+  return an < bn ? -1 : an > bn ? 1 : 0;
+}
+
+// Image of entry e.
+const uint8_t* image(const Order& o, const Ent& e) { return o.arena.data() + e.off + 2; }
+
+// Length of entry e's image.
+size_t imglen(const Order& o, const Ent& e) { return o.arena[e.off] | o.arena[e.off + 1] << 8; }
+
+// Byte order of two entries' images.
+int cmpents(const Order& o, const Ent& a, const Ent& b) {
+  if (a.off == b.off) return 0;
+  size_t an = imglen(o, a), bn = imglen(o, b);
+  int c = std::memcmp(image(o, a), image(o, b), std::min(an, bn));
   if (c) return c;
   return an < bn ? -1 : an > bn ? 1 : 0;
 }
@@ -171,20 +182,41 @@ struct Building {
   std::vector<uint32_t> links; // linked keys: per record (previous, next)
 };
 
+// Keeps each distinct image once (after sorting), when that saves at least
+// half of the images' room.
+void shareimages(Order& o) {
+  if (o.ents.empty() || o.unique > o.ents.size() / 2) return;
+  std::vector<uint8_t> shared;
+  shared.reserve(o.arena.size() / (o.ents.size() / std::max<uint32_t>(o.unique, 1)) + 64);
+  uint32_t last = 0, prev = 0;
+  for (size_t i = 0; i < o.ents.size(); i++) {
+    Ent& e = o.ents[i];
+    const uint32_t old = e.off;
+    if (i == 0 || cmpents(o, Ent{prev, 0, 0}, e) != 0) {
+      last = static_cast<uint32_t>(shared.size());
+      shared.insert(shared.end(), o.arena.begin() + old, o.arena.begin() + old + 2 + static_cast<long>(imglen(o, e)));
+    }
+    e.off = last;
+    prev = old;
+  }
+  o.arena.swap(shared);
+}
+
 // Sorts an order and counts its distinct images; a key without duplicates
 // that holds one image twice is damage.
 int finish(Order& o) {
   std::sort(o.ents.begin(), o.ents.end(), [&o](const Ent& a, const Ent& b) {
-    int c = cmpimage(image(o, a), a.len, image(o, b), b.len);
+    int c = cmpents(o, a, b);
     if (c) return c < 0;
     return a.rank != b.rank ? a.rank < b.rank : a.pos < b.pos;
   });
   o.unique = 0;
   for (size_t i = 0; i < o.ents.size(); i++) {
-    int same = i > 0 && cmpimage(image(o, o.ents[i - 1]), o.ents[i - 1].len, image(o, o.ents[i]), o.ents[i].len) == 0;
+    int same = i > 0 && cmpents(o, o.ents[i - 1], o.ents[i]) == 0;
     if (same && !o.dups) return damaged("two records share a value of a unique key");
     o.unique += !same;
   }
+  shareimages(o);
   // Give back room only when much of it is unused (shrinking copies).
   if (o.arena.capacity() > o.arena.size() + o.arena.size() / 4) o.arena.shrink_to_fit();
   if (o.ents.capacity() > o.ents.size() + o.ents.size() / 4) o.ents.shrink_to_fit();
@@ -221,7 +253,7 @@ int buildorders(OpenFile& f, const std::vector<int>& want) {
     Order* o = made.back().get();
     o->dups = keydups(def.keys[static_cast<size_t>(k)]);
     o->ents.reserve(expect);
-    o->arena.reserve(expect * def.keys[static_cast<size_t>(k)].len);
+    o->arena.reserve(expect * (2u + def.keys[static_cast<size_t>(k)].len));
     int linked = lay.keys[static_cast<size_t>(k)].linked;
     anylinked |= linked >= 0;
     bs.push_back({k, &def.keys[static_cast<size_t>(k)], o, linked, {}});
@@ -239,8 +271,10 @@ int buildorders(OpenFile& f, const std::vector<int>& want) {
       img.clear();
       keyimage(*b.key, value.data(), acs, img);
       Order& o = *b.order;
-      if (img.size() > 0xFFFF || o.arena.size() > UINT32_MAX - img.size()) return int(legacy::stdamaged);
-      o.ents.push_back({static_cast<uint32_t>(o.arena.size()), static_cast<uint16_t>(img.size()), 0, pos, 0});
+      if (img.size() > 0xFFFF || o.arena.size() > UINT32_MAX - 2 - img.size()) return int(legacy::stdamaged);
+      o.ents.push_back({static_cast<uint32_t>(o.arena.size()), pos, 0});
+      o.arena.push_back(static_cast<uint8_t>(img.size() & 0xFF));
+      o.arena.push_back(static_cast<uint8_t>(img.size() >> 8));
       o.arena.insert(o.arena.end(), img.begin(), img.end());
     }
     return int(legacy::stok);
@@ -276,6 +310,8 @@ int countunique(OpenFile& f) {
   for (size_t k = 0; k < def.keys.size(); k++)
     if (!lf.orders[k]) want.push_back(k);
   std::vector<std::vector<uint64_t>> sums(want.size());
+  const legacy::Layout& lay = lf.rd.layout();
+  for (auto& v : sums) v.reserve(std::min<uint64_t>(lay.nrecords, lf.stamp.size / std::max<uint16_t>(1, lay.physlen)));
   const Acs* acs = def.acs ? &*def.acs : nullptr;
   std::vector<uint8_t> value(maxkeylen + 1);
   std::string img, why;
@@ -313,14 +349,14 @@ int ensure(OpenFile& f, int k) {
 int64_t search(const Order& o, StmtId kind, const std::string& sk, int64_t seq) {
   const auto* p = reinterpret_cast<const uint8_t*>(sk.data());
   const size_t n = sk.size();
-  auto below = [&](const Ent& e) { return cmpimage(image(o, e), e.len, p, n) < 0; };
-  auto notabove = [&](const Ent& e) { return cmpimage(image(o, e), e.len, p, n) <= 0; };
+  auto below = [&](const Ent& e) { return cmpimage(image(o, e), imglen(o, e), p, n) < 0; };
+  auto notabove = [&](const Ent& e) { return cmpimage(image(o, e), imglen(o, e), p, n) <= 0; };
   auto pairbelow = [&](const Ent& e) {
-    int c = cmpimage(image(o, e), e.len, p, n);
+    int c = cmpimage(image(o, e), imglen(o, e), p, n);
     return c < 0 || (c == 0 && seqof(o, e) < seq);
   };
   auto pairnotabove = [&](const Ent& e) {
-    int c = cmpimage(image(o, e), e.len, p, n);
+    int c = cmpimage(image(o, e), imglen(o, e), p, n);
     return c < 0 || (c == 0 && seqof(o, e) <= seq);
   };
   const auto& v = o.ents;
@@ -330,7 +366,7 @@ int64_t search(const Order& o, StmtId kind, const std::string& sk, int64_t seq) 
   switch (kind) {
     case sqequal:
       i = first(below);
-      if (i < size && cmpimage(image(o, v[static_cast<size_t>(i)]), v[static_cast<size_t>(i)].len, p, n) != 0) i = -1;
+      if (i < size && cmpimage(image(o, v[static_cast<size_t>(i)]), imglen(o, v[static_cast<size_t>(i)]), p, n) != 0) i = -1;
       break;
     case sqnext: i = first(pairnotabove); break;
     case sqprev: i = first(pairbelow) - 1; break;
@@ -357,7 +393,7 @@ int fetch(OpenFile& f, int k, const Order& o, const Ent& e, Found& out) {
   keyfromrecord(key, out.rec.data(), value.data());
   std::string img;
   keyimage(key, value.data(), f.store.def.acs ? &*f.store.def.acs : nullptr, img);
-  if (cmpimage(reinterpret_cast<const uint8_t*>(img.data()), img.size(), image(o, e), e.len) != 0) return 1;
+  if (cmpimage(reinterpret_cast<const uint8_t*>(img.data()), img.size(), image(o, e), imglen(o, e)) != 0) return 1;
   out.sk = std::move(img);
   out.seq = seqof(o, e);
   out.id = e.pos;
@@ -457,7 +493,7 @@ int legacyplace(OpenFile& f, int k, uint32_t id, const uint8_t* rec, std::string
     const Order& o = *f.legacy->orders[static_cast<size_t>(k)];
     for (int64_t i = search(o, sqequal, img, 0); i >= 0 && i < static_cast<int64_t>(o.ents.size()); i++) {
       const Ent& e = o.ents[static_cast<size_t>(i)];
-      if (cmpimage(image(o, e), e.len, reinterpret_cast<const uint8_t*>(img.data()), img.size()) != 0) break;
+      if (cmpimage(image(o, e), imglen(o, e), reinterpret_cast<const uint8_t*>(img.data()), img.size()) != 0) break;
       if (e.pos == id) return sk = img, seq = seqof(o, e), *found = 1, stok;
     }
     // A record the order does not hold: the order is older than the record.
