@@ -43,7 +43,7 @@ int locatefcr(Source& src, int form, Header& h, std::vector<uint8_t>& fcr, std::
 // Refuses what this reader cannot serve: later 6.x versions, compressed,
 // key-only and variable-tail-table files, a file left in accelerated mode.
 int checkform(const Header& h, const uint8_t* fcr, std::string& why) {
-  if (h.form == fmtv6 && h.version != 0x0600 && h.version != 0x0610)
+  if (h.form == fmtv6 && h.version != version60 && h.version != version61)
     return fail(why, stnotlegacy, "the file is of a later record manager version (not 6.0 or 6.1)");
   if (h.userflags & ffcompress)
     return fail(why, stnotlegacy, "the file holds compressed records, which cannot be read");
@@ -72,8 +72,8 @@ void readfields(const uint8_t* fcr, int form, Header& h) {
   h.pagecount = static_cast<uint32_t>(u16(fcr + fcrpageshigh)) << 16 | u16(fcr + fcrpageslow);
   h.varflag = fcr[fcrvarflag];
   h.userflags = u16(fcr + fcrfileflags);
-  h.variable = h.varflag == 0xFF || h.varflag == 0xFD || (h.userflags & ffvariable);
-  h.truncate = h.variable && (h.varflag == 0xFD || (h.userflags & fftruncate));
+  h.variable = h.varflag == varflagvariable || h.varflag == varflagtruncate || (h.userflags & ffvariable);
+  h.truncate = h.variable && (h.varflag == varflagtruncate || (h.userflags & fftruncate));
 }
 
 // One segment block at FCR offset b; the 6.x offset counts the usage word.
@@ -91,7 +91,7 @@ int readsegment(const uint8_t* fcr, uint32_t b, const Header& h, RawSeg& rs, std
   s.type = p[kbtype];
   s.nullval = p[kbnull];
   // Only 6.1 numbers its ACS pages: the byte holds bits 16-23, the word bits 0-15.
-  if (h.form == fmtv6 && h.version == 0x0610) rs.acspage = static_cast<uint32_t>(p[kbacshigh]) << 16 | u16(p + kbacslow);
+  if (h.form == fmtv6 && h.version == version61) rs.acspage = static_cast<uint32_t>(p[kbacshigh]) << 16 | u16(p + kbacslow);
   if (s.len == 0 || static_cast<uint32_t>(s.offset) + s.len > h.reclen)
     return fail(why, stdamaged, "a key segment lies outside the fixed part of the record");
   return stok;
@@ -181,7 +181,7 @@ SlotLayout slotlayout(int form, int variable, int truncate, uint16_t reclen, int
     at += 2;
   }
   sl.dups = at;
-  sl.need = at + 8u * static_cast<uint32_t>(nlinked);
+  sl.need = at + dupsize * static_cast<uint32_t>(nlinked);
   return sl;
 }
 

@@ -45,13 +45,23 @@ constexpr uint32_t kbflags = 0x08, kboffset = 0x14, kblen = 0x16, kbacshigh = 0x
 
 // Page header (6 bytes) and slots.
 constexpr uint32_t pageheader = 6;
-constexpr uint32_t phusage = 4;          // u16 usage word
-constexpr uint8_t phdatabit = 0x80;      // in byte 5: a data page
+constexpr uint32_t phdatabyte = 5;       // high byte of the u16 usage word at 4
+constexpr uint8_t phdatabit = 0x80;      // in it: a data page
 constexpr uint32_t acsat = 6;            // ACS block in an ACS page: 0xAC, name, table
 constexpr uint8_t acsmark = 0xAC;
 
-// Page allocation table pages.
-constexpr uint32_t patheader = 8;
+// Page allocation table pages: "PP", u16 usage count at 4, entries from 8.
+constexpr uint32_t patusage = 4;
+constexpr uint32_t patentrysize = 4;
+
+// Variable pages: u16 fragment entries down from the page end; tail pointers.
+constexpr uint16_t fragoffset = 0x7FFF, fragchained = 0x8000;
+constexpr uint32_t tailptrsize = 4;
+constexpr uint32_t dupsize = 8;          // one linked-duplicate pointer pair
+constexpr uint8_t varflagvariable = 0xFF, varflagtruncate = 0xFD;
+constexpr uint16_t version60 = 0x0600, version61 = 0x0610;
+// FCR bytes that hold the fields a stamp compares (usage and counts).
+constexpr uint32_t fcrstampbytes = 0x2C;
 
 // Key and file flags the reader looks at.
 constexpr uint16_t kfdup = 0x0001, kfnullall = 0x0008, kfseg = 0x0010, kfacs = 0x0020,

@@ -29,7 +29,7 @@ int currentpat(Source& src, uint64_t k, std::vector<uint8_t>& out, std::string& 
     if (src.readat(b * src.ps, src.ps, pb.data(), why)) return -2;
     vb = pb[0] == 'P' && pb[1] == 'P';
   }
-  if (va && vb) out = u16(pb.data() + 4) > u16(pa.data() + 4) ? std::move(pb) : std::move(pa);
+  if (va && vb) out = u16(pb.data() + patusage) > u16(pa.data() + patusage) ? std::move(pb) : std::move(pa);
   else if (va) out = std::move(pa);
   else if (vb) out = std::move(pb);
   else return 0;
@@ -39,7 +39,7 @@ int currentpat(Source& src, uint64_t k, std::vector<uint8_t>& out, std::string& 
 // The entry of logical page L in the PAT page; entries past the end of the
 // file, and free and shadow entries, hold nothing live.
 void mapentry(const Source& src, PageMap& pm, uint32_t L, const uint8_t* pat, uint32_t entries) {
-  const uint8_t* e = pat + 4 + 4 * ((L - 1) % entries + 1);
+  const uint8_t* e = pat + 4 + patentrysize * ((L - 1) % entries + 1);
   uint32_t phys = static_cast<uint32_t>(e[0]) << 16 | u16(e + 2);
   uint8_t type = e[1];
   pm.type.push_back(type);
@@ -126,7 +126,7 @@ int resolvepage(State& s, uint32_t page, uint8_t type, uint32_t& phys, std::stri
       return fail(why, stdamaged, "a page pointer points outside the file");
     if (type == ptvar) {
       if (int st = s.src.page(page, pg, why)) return st;
-      if (pg[5] & phdatabit) return fail(why, stdamaged, "a variable-tail pointer names a data page");
+      if (pg[phdatabyte] & phdatabit) return fail(why, stdamaged, "a variable-tail pointer names a data page");
     }
     phys = page;
     return stok;
@@ -144,7 +144,7 @@ int resolvepage(State& s, uint32_t page, uint8_t type, uint32_t& phys, std::stri
 
 // Whether a data page read for position page `number` is a live data page.
 int checkdatapage(const State& s, const uint8_t* pg, uint32_t number, std::string& why) {
-  if (s.h.form == fmtpre6) return (pg[5] & phdatabit) ? 1 : 0;
+  if (s.h.form == fmtpre6) return (pg[phdatabyte] & phdatabit) ? 1 : 0;
   if (pg[1] != ptdata || headerlogical(pg) != number)
     return fail(why, stdamaged, "a data page does not match its page table entry");
   return 1;

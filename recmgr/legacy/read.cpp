@@ -133,7 +133,7 @@ Stamp Reader::stamp() const {
 int Reader::currentstamp(Stamp& out, std::string& why) {
   out = Stamp{};
   out.size = s->src.currentsize();
-  uint8_t fcr[2][0x2C] = {};
+  uint8_t fcr[2][fcrstampbytes] = {};
   int copies = s->h.form == fmtv6 ? 2 : 1;
   for (int i = 0; i < copies; i++)
     if (out.size < static_cast<uint64_t>(i + 1) * s->src.ps ||

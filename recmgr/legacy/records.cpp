@@ -16,7 +16,7 @@ int isslot(State& s, uint32_t addr, std::string& why) {
   uint32_t pg = addr / s.src.ps, off = addr % s.src.ps;
   if (pg == 0 || pg >= s.src.npages || off < pageheader) return 0;
   uint8_t head[pageheader];
-  if (s.src.readat(static_cast<uint64_t>(pg) * s.src.ps, pageheader, head, why) || !(head[5] & phdatabit)) return 0;
+  if (s.src.readat(static_cast<uint64_t>(pg) * s.src.ps, pageheader, head, why) || !(head[phdatabyte] & phdatabit)) return 0;
   return (off - pageheader) % s.h.physlen == 0 && (off - pageheader) / s.h.physlen < s.slots;
 }
 
@@ -28,14 +28,14 @@ int fragment(const State& s, const uint8_t* pg, uint32_t f, uint32_t& off, uint3
   if (at < pageheader) return fail(why, stdamaged, "a variable-tail pointer names no fragment");
   uint16_t e = u16(pg + at);
   if (e == 0xFFFF) return fail(why, stdamaged, "a variable-tail pointer names a deleted fragment");
-  off = e & 0x7FFF;
+  off = e & fragoffset;
   if (off < pageheader || off > at) return fail(why, stdamaged, "a variable page's fragment table is damaged");
   for (uint32_t g = f + 1; g <= 256; g++) {
     int64_t gat = static_cast<int64_t>(s.src.ps) - 2 - 2 * static_cast<int64_t>(g);
     if (gat < pageheader || gat < off) break;
     uint16_t ge = u16(pg + gat);
     if (ge == 0xFFFF) continue;
-    uint32_t end = ge & 0x7FFF;
+    uint32_t end = ge & fragoffset;
     if (end < off || end > gat) break;
     len = end - off;
     return stok;
@@ -63,7 +63,7 @@ int takefragment(State& s, std::vector<uint64_t>& mine, uint32_t phys, uint32_t 
 // 16-23, 0-7, 8-15, then the fragment number; page FFFFFF ends the tail.
 int readtail(State& s, const uint8_t* ptr, std::vector<uint8_t>& out, std::string& why) {
   uint8_t next[4];
-  std::copy(ptr, ptr + 4, next);
+  std::copy(ptr, ptr + tailptrsize, next);
   std::vector<uint64_t> mine;
   for (;;) {
     uint32_t page = static_cast<uint32_t>(next[0]) << 16 | next[2] << 8 | next[1];
@@ -76,12 +76,12 @@ int readtail(State& s, const uint8_t* ptr, std::vector<uint8_t>& out, std::strin
     if (int st = takefragment(s, mine, phys, f, why)) return st;
     // 6.x fragments all start with the next pointer; pre-6 ones only when
     // bit 15 of their table entry is set.
-    int chained = s.h.form == fmtv6 || (u16(pg + s.src.ps - 2 - 2 * f) & 0x8000);
-    if (chained && len < 4) return fail(why, stdamaged, "a variable-tail fragment is too short");
-    uint32_t skip = chained ? 4 : 0;
+    int chained = s.h.form == fmtv6 || (u16(pg + s.src.ps - 2 - 2 * f) & fragchained);
+    if (chained && len < tailptrsize) return fail(why, stdamaged, "a variable-tail fragment is too short");
+    uint32_t skip = chained ? tailptrsize : 0;
     out.insert(out.end(), pg + off + skip, pg + off + len);
     if (!chained) return stok;
-    std::copy(pg + off, pg + off + 4, next);
+    std::copy(pg + off, pg + off + tailptrsize, next);
   }
 }
 

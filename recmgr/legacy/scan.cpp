@@ -48,8 +48,8 @@ int visitpage(const State& s, const uint8_t* pg, uint32_t number, uint32_t& coun
     if (count == s.h.nrecords) return fail(why, stdamaged, "the data pages hold more records than the header counts");
     count++;
     for (int j = 0; j < nl; j++) {
-      links[2 * j] = swapped(slot + s.sl.dups + 8 * j);
-      links[2 * j + 1] = swapped(slot + s.sl.dups + 8 * j + 4);
+      links[2 * j] = swapped(slot + s.sl.dups + dupsize * j);
+      links[2 * j + 1] = swapped(slot + s.sl.dups + dupsize * j + 4);
     }
     if (int st = fn(static_cast<uint32_t>(pos), slot + s.sl.data, links.data())) return st;
   }
