@@ -288,17 +288,42 @@ int buildorders(OpenFile& f, const std::vector<int>& want) {
   return stok;
 }
 
-// 64-bit digest of an image (FNV-1a, then a final mix).
+// 64-bit digest of an image: eight bytes at a time, each folded in by a
+// 128-bit multiply.
 uint64_t digest(const std::string& img) {
-  uint64_t h = 0xcbf29ce484222325ULL;
-  for (unsigned char c : img) h = (h ^ c) * 0x100000001b3ULL;
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  return h ^ (h >> 33);
+  constexpr uint64_t k0 = 0x9E3779B97F4A7C15ULL, k1 = 0xD6E8FEB86659FD93ULL;
+  auto mix = [](uint64_t a, uint64_t b) {
+    unsigned __int128 m = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(m) ^ static_cast<uint64_t>(m >> 64);
+  };
+  uint64_t h = k0 ^ img.size();
+  size_t i = 0;
+  for (; i + 8 <= img.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, img.data() + i, 8);
+    h = mix(h ^ w, k1);
+  }
+  uint64_t w = 0;
+  std::memcpy(&w, img.data() + i, img.size() - i);
+  return mix(h ^ w, k1) ^ k0;
 }
 
-// The unique value counts Stat reports: from a key's order when it is built,
-// else from one pass for all such keys that keeps only a digest of each
+// Number of distinct values in v (sorted by an LSD radix sort, 8 bits a pass).
+uint32_t distinct(std::vector<uint64_t>& v) {
+  std::vector<uint64_t> tmp(v.size());
+  for (int shift = 0; shift < 64; shift += 8) {
+    size_t count[257] = {};
+    for (uint64_t x : v) count[((x >> shift) & 0xFF) + 1]++;
+    for (int b = 0; b < 256; b++) count[b + 1] += count[b];
+    for (uint64_t x : v) tmp[count[(x >> shift) & 0xFF]++] = x;
+    v.swap(tmp);
+  }
+  return static_cast<uint32_t>(std::unique(v.begin(), v.end()) - v.begin());
+}
+
+// The unique value counts Stat reports: from a key's order when it is built;
+// the record count for a key without duplicates and without a null rule;
+// else from one pass for all other keys that keeps only a digest of each
 // image (a pass that builds no order keeps Stat, which every program asks at
 // Open, small). Two different values with one digest would count once; for
 // n records the chance of that is about n * n / 2^65.
@@ -306,11 +331,16 @@ int countunique(OpenFile& f) {
   LegacyFile& lf = *f.legacy;
   const FileDef& def = f.store.def;
   if (lf.unique.size() == def.keys.size()) return stok;
-  std::vector<size_t> want;
-  for (size_t k = 0; k < def.keys.size(); k++)
-    if (!lf.orders[k]) want.push_back(k);
-  std::vector<std::vector<uint64_t>> sums(want.size());
   const legacy::Layout& lay = lf.rd.layout();
+  std::vector<uint32_t> unique(def.keys.size(), 0);
+  std::vector<size_t> want;
+  for (size_t k = 0; k < def.keys.size(); k++) {
+    const Key& key = def.keys[k];
+    if (lf.orders[k]) unique[k] = lf.orders[k]->unique;
+    else if (!keydups(key) && !(key.segs[0].flags & (kfnullall | kfnullany))) unique[k] = lay.nrecords;
+    else want.push_back(k);
+  }
+  std::vector<std::vector<uint64_t>> sums(want.size());
   for (auto& v : sums) v.reserve(std::min<uint64_t>(lay.nrecords, lf.stamp.size / std::max<uint16_t>(1, lay.physlen)));
   const Acs* acs = def.acs ? &*def.acs : nullptr;
   std::vector<uint8_t> value(maxkeylen + 1);
@@ -327,13 +357,9 @@ int countunique(OpenFile& f) {
     return int(legacy::stok);
   }, why);
   if (st != legacy::stok) return damaged(why);
-  std::vector<uint32_t> unique(def.keys.size(), 0);
-  for (size_t k = 0; k < def.keys.size(); k++)
-    if (lf.orders[k]) unique[k] = lf.orders[k]->unique;
   for (size_t i = 0; i < want.size(); i++) {
-    std::vector<uint64_t>& v = sums[i];
-    std::sort(v.begin(), v.end());
-    unique[want[i]] = static_cast<uint32_t>(std::unique(v.begin(), v.end()) - v.begin());
+    unique[want[i]] = distinct(sums[i]);
+    std::vector<uint64_t>().swap(sums[i]);
   }
   lf.unique = std::move(unique);
   return stok;
