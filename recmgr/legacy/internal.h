@@ -142,11 +142,12 @@ struct SlotLayout {
   uint32_t need = 0;      // bytes the slot needs at least
 };
 
-// 6.x: for each logical page (index 0 unused) its physical page (nopage when
-// none or beyond the file) and its PAT type.
+// 6.x: the logical page map, read one PAT pair at a time when a page of
+// its group is first needed (open reads none).
 struct PageMap {
-  std::vector<uint32_t> phys;
-  std::vector<uint8_t> type;
+  uint32_t count = 0;    // logical pages that can exist: 1 .. count
+  uint32_t entries = 0;  // entries per PAT page
+  std::vector<std::vector<uint32_t>> groups;  // per pair: type << 24 | physical page
 };
 
 // Everything a Reader holds.
@@ -178,8 +179,13 @@ SlotLayout slotlayout(int form, int variable, int truncate, uint16_t reclen, int
 // 1 when the file keeps linked-duplicate pointers for a key with these flags.
 int keylinked(int form, uint16_t flags);
 
-// 6.x: the logical page map from the current PAT copies.
-int mappages(Source& src, const Header& h, PageMap& pm, std::string& why);
+// 6.x: sets up the logical page map (bounds only; no page is read).
+void mappages(const Source& src, const Header& h, PageMap& pm);
+
+// 6.x: physical page (nopage when none or beyond the file) and type of
+// logical page L, from the current copy of its PAT pair; 2 when that pair is
+// damaged.
+int pageentry(State& s, uint32_t L, uint32_t& phys, uint8_t& type, std::string& why);
 
 // Physical page of a page a variable-tail pointer or an ACS reference names,
 // checked to be of the given type; returns a status.

@@ -1,6 +1,7 @@
 // Locating pages: the pages of a 6.x file only through the current page
 // allocation table (PAT), so that stale shadow copies are never read; the
 // data pages of a pre-6 file by their header bit; and the ACS pages.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -36,14 +37,18 @@ int currentpat(Source& src, uint64_t k, std::vector<uint8_t>& out, std::string& 
   return 1;
 }
 
-// The entry of logical page L in the PAT page; entries past the end of the
-// file, and free and shadow entries, hold nothing live.
-void mapentry(const Source& src, PageMap& pm, uint32_t L, const uint8_t* pat, uint32_t entries) {
-  const uint8_t* e = pat + 4 + patentrysize * ((L - 1) % entries + 1);
-  uint32_t phys = static_cast<uint32_t>(e[0]) << 16 | u16(e + 2);
-  uint8_t type = e[1];
-  pm.type.push_back(type);
-  pm.phys.push_back(type == 0 || phys == nopage || phys >= src.npages ? nopage : phys);
+// The entries of one PAT page for the logical pages of its group; entries
+// past the end of the file, and free and shadow entries, hold nothing live.
+std::vector<uint32_t> decodepat(const Source& src, const uint8_t* pat, uint32_t entries) {
+  std::vector<uint32_t> out(entries);
+  for (uint32_t i = 0; i < entries; i++) {
+    const uint8_t* e = pat + 4 + patentrysize * (i + 1);
+    uint32_t phys = static_cast<uint32_t>(e[0]) << 16 | u16(e + 2);
+    uint8_t type = e[1];
+    if (type == 0 || phys == nopage || phys >= src.npages) phys = nopage;
+    out[i] = static_cast<uint32_t>(type) << 24 | phys;
+  }
+  return out;
 }
 
 // The 265-byte ACS block of a page whose byte 6 is 0xAC.
@@ -86,34 +91,48 @@ int acsindex(State& s, uint32_t page, std::vector<std::pair<uint32_t, int>>& see
 }
 
 // 6.x: the first live ACS page in logical order (0 when there is none).
-uint32_t firstacs(const PageMap& pm) {
-  for (uint32_t L = 1; L < pm.type.size(); L++)
-    if (pm.type[L] == ptacs && pm.phys[L] != nopage) return L;
-  return 0;
+int firstacs(State& s, uint32_t& page, std::string& why) {
+  page = 0;
+  for (uint32_t L = 1; L <= s.pm.count; L++) {
+    uint32_t phys = 0;
+    uint8_t type = 0;
+    if (int st = pageentry(s, L, phys, type, why)) return st;
+    if (type == ptacs && phys != nopage) return page = L, stok;
+  }
+  return stok;
 }
 
 }  // namespace
 
-// 6.x: logical pages 1 to the FCR page count (included) through the current PAT copies.
-int mappages(Source& src, const Header& h, PageMap& pm, std::string& why) {
+// 6.x: logical pages 1 to the FCR page count (included), as far as PAT pairs
+// fit in the file.
+void mappages(const Source& src, const Header& h, PageMap& pm) {
   pm = PageMap{};
-  if (h.form != fmtv6) return stok;
-  const uint32_t entries = src.ps / 4 - 2;
-  pm.phys.assign(1, nopage);
-  pm.type.assign(1, 0);
-  std::vector<uint8_t> pat;
-  uint64_t pair = UINT64_MAX;
-  for (uint64_t L = 1; L <= h.pagecount; L++) {
-    uint64_t k = (L - 1) / entries;
-    if (k != pair) {
-      pair = k;
-      int got = currentpat(src, k, pat, why);
-      if (got == -2) return stdamaged;
-      if (got == -1) break;  // no PAT pages this far: the file ends here
-      if (got == 0) return fail(why, stdamaged, "page allocation table " + std::to_string(k) + " is damaged");
-    }
-    mapentry(src, pm, static_cast<uint32_t>(L), pat.data(), entries);
+  if (h.form != fmtv6) return;
+  pm.entries = src.ps / 4 - 2;
+  const uint64_t stride = src.ps / 4;
+  uint64_t pairs = src.npages > 2 ? (src.npages - 3) / stride + 1 : 0;
+  pm.count = static_cast<uint32_t>(std::min<uint64_t>(h.pagecount, pairs * pm.entries));
+  pm.groups.resize(static_cast<size_t>(pairs));
+}
+
+// 6.x: the entry of logical page L, reading its PAT pair on first use.
+int pageentry(State& s, uint32_t L, uint32_t& phys, uint8_t& type, std::string& why) {
+  phys = nopage;
+  type = 0;
+  if (L == 0 || L > s.pm.count) return stok;
+  size_t k = (L - 1) / s.pm.entries;
+  std::vector<uint32_t>& g = s.pm.groups[k];
+  if (g.empty()) {
+    std::vector<uint8_t> pat;
+    int got = currentpat(s.src, k, pat, why);
+    if (got == -2) return stdamaged;
+    if (got != 1) return fail(why, stdamaged, "page allocation table " + std::to_string(k) + " is damaged");
+    g = decodepat(s.src, pat.data(), s.pm.entries);
   }
+  uint32_t e = g[(L - 1) % s.pm.entries];
+  phys = e & nopage;
+  type = static_cast<uint8_t>(e >> 24);
   return stok;
 }
 
@@ -131,11 +150,12 @@ int resolvepage(State& s, uint32_t page, uint8_t type, uint32_t& phys, std::stri
     phys = page;
     return stok;
   }
-  if (page == 0 || page >= s.pm.phys.size())
+  if (page == 0 || page > s.pm.count)
     return fail(why, stdamaged, "a page pointer points outside the file");
-  if (s.pm.type[page] != type || s.pm.phys[page] == nopage)
+  uint8_t t = 0;
+  if (int st = pageentry(s, page, phys, t, why)) return st;
+  if (t != type || phys == nopage)
     return fail(why, stdamaged, "a page pointer names a page of the wrong kind");
-  phys = s.pm.phys[page];
   if (int st = s.src.page(phys, pg, why)) return st;
   if (pg[1] != type || headerlogical(pg) != page)
     return fail(why, stdamaged, "page " + std::to_string(phys) + " does not match its page table entry");
@@ -158,7 +178,8 @@ int readacs(State& s, std::string& why) {
   if (!any) return stok;
   if (s.h.form == fmtpre6) return acspre6(s, why);
   std::vector<std::pair<uint32_t, int>> seen;
-  uint32_t deflt = firstacs(s.pm);
+  uint32_t deflt = 0;
+  if (int st = firstacs(s, deflt, why)) return st;
   for (size_t k = 0; k < s.lay.keys.size(); k++)
     for (size_t j = 0; j < s.lay.keys[k].segs.size(); j++) {
       Segment& g = s.lay.keys[k].segs[j];

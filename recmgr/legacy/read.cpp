@@ -89,7 +89,7 @@ int Reader::openfrom(std::string& why) {
   s->src.forget();
   if (int st = readheader(s->src, form, s->h, why)) return st;
   takelayout(*s);
-  if (int st = mappages(s->src, s->h, s->pm, why)) return st;
+  mappages(s->src, s->h, s->pm);
   return readacs(*s, why);
 }
 

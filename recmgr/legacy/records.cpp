@@ -96,18 +96,17 @@ int restoreblanks(State& s, const uint8_t* slot, std::vector<uint8_t>& out, std:
   return stok;
 }
 
-// The page of position pos: its physical page and position page number.
-int pageofpos(const State& s, uint32_t pos, uint32_t& phys) {
-  uint32_t number = pos / s.src.ps;
+// The physical page of position page number `number`: 1 found, 0 when no
+// data page has that number, -1 on damage (why says).
+int physof(State& s, uint32_t number, uint32_t& phys, std::string& why) {
   if (s.h.form == fmtpre6) {
     if (number == 0 || number >= s.src.npages) return 0;
     phys = number;
     return 1;
   }
-  if (number == 0 || number >= s.pm.phys.size() || s.pm.type[number] != ptdata || s.pm.phys[number] == nopage)
-    return 0;
-  phys = s.pm.phys[number];
-  return 1;
+  uint8_t type = 0;
+  if (pageentry(s, number, phys, type, why)) return -1;
+  return type == ptdata && phys != nopage ? 1 : 0;
 }
 
 // Slot index of pos on its page, or -1 when pos is not a slot start.
@@ -118,23 +117,21 @@ int64_t slotindex(const State& s, uint32_t pos) {
   return i < s.slots ? i : -1;
 }
 
-// Page number positions of the next (dir 1) or previous (dir -1) page after
-// `number` that may hold records, 0 when there is none.
-uint32_t nextpage(const State& s, uint32_t number, int dir) {
-  if (s.h.form == fmtpre6) {
-    if (dir > 0) return number + 1 < s.src.npages ? number + 1 : 0;
-    return number > 1 ? number - 1 : 0;
-  }
-  int64_t n = static_cast<int64_t>(number) + dir;
-  for (; n >= 1 && n < static_cast<int64_t>(s.pm.phys.size()); n += dir)
-    if (s.pm.type[static_cast<size_t>(n)] == ptdata && s.pm.phys[static_cast<size_t>(n)] != nopage)
-      return static_cast<uint32_t>(n);
-  return 0;
-}
+// The last page number positions can have.
+uint32_t lastnumber(const State& s) { return s.h.form == fmtpre6 ? s.src.npages - 1 : s.pm.count; }
 
-// The physical page a page number names (pre-6 the same, 6.x through the map).
-uint32_t physof(const State& s, uint32_t number) {
-  return s.h.form == fmtpre6 ? number : s.pm.phys[number];
+// The next (dir 1) or previous (dir -1) page number after `number` that is
+// a data page, into next (0 when there is none); returns a status.
+int nextpage(State& s, uint32_t number, int dir, uint32_t& next, std::string& why) {
+  next = 0;
+  int64_t n = static_cast<int64_t>(number) + dir;
+  for (; n >= 1 && n <= static_cast<int64_t>(lastnumber(s)); n += dir) {
+    uint32_t phys = 0;
+    int got = physof(s, static_cast<uint32_t>(n), phys, why);
+    if (got < 0) return stdamaged;
+    if (got) return next = static_cast<uint32_t>(n), stok;
+  }
+  return stok;
 }
 
 }  // namespace
@@ -180,7 +177,9 @@ using namespace detail;
 int Reader::record(uint32_t pos, std::vector<uint8_t>& out, std::string& why) {
   out.clear();
   uint32_t phys = 0;
-  if (!pageofpos(*s, pos, phys) || slotindex(*s, pos) < 0) return stnorecord;
+  int got = physof(*s, pos / s->src.ps, phys, why);
+  if (got < 0) return stdamaged;
+  if (!got || slotindex(*s, pos) < 0) return stnorecord;
   if (int st = collectfree(*s, why)) return st;
   const uint8_t* pg = nullptr;
   if (int st = s->src.page(phys, pg, why)) return st;
@@ -211,11 +210,12 @@ int Reader::record(uint32_t pos, std::vector<uint8_t>& out, std::string& why) {
 int Reader::step(uint32_t from, int dir, uint32_t& pos, std::string& why) {
   if (int st = collectfree(*s, why)) return st;
   const uint32_t ps = s->src.ps;
-  uint32_t number = 0;
+  const int64_t lastslot = static_cast<int64_t>(s->slots) - 1;
+  uint32_t number = 0, phys = 0;
   int64_t slot = 0;
   if (from == 0) {
-    number = nextpage(*s, dir > 0 ? 0 : (s->h.form == fmtpre6 ? s->src.npages : static_cast<uint32_t>(s->pm.phys.size())), dir);
-    slot = dir > 0 ? 0 : static_cast<int64_t>(s->slots) - 1;
+    if (int st = nextpage(*s, dir > 0 ? 0 : lastnumber(*s) + 1, dir, number, why)) return st;
+    slot = dir > 0 ? 0 : lastslot;
   } else {
     number = from / ps;
     int64_t at = slotindex(*s, from);
@@ -227,24 +227,27 @@ int Reader::step(uint32_t from, int dir, uint32_t& pos, std::string& why) {
     } else {
       slot = at + dir;
     }
-    uint32_t phys = 0;
-    if (!pageofpos(*s, from, phys)) {
-      number = nextpage(*s, number, dir);
-      slot = dir > 0 ? 0 : static_cast<int64_t>(s->slots) - 1;
+    int got = physof(*s, number, phys, why);
+    if (got < 0) return stdamaged;
+    if (!got) {
+      if (int st = nextpage(*s, number, dir, number, why)) return st;
+      slot = dir > 0 ? 0 : lastslot;
     }
   }
-  for (; number != 0; number = nextpage(*s, number, dir), slot = dir > 0 ? 0 : static_cast<int64_t>(s->slots) - 1) {
+  while (number != 0) {
     const uint8_t* pg = nullptr;
-    if (int st = s->src.page(physof(*s, number), pg, why)) return st;
+    if (physof(*s, number, phys, why) < 0) return stdamaged;
+    if (int st = s->src.page(phys, pg, why)) return st;
     int data = checkdatapage(*s, pg, number, why);
     if (data == stdamaged) return stdamaged;
-    if (!data) continue;
-    for (; slot >= 0 && slot < static_cast<int64_t>(s->slots); slot += dir) {
+    for (; data && slot >= 0 && slot <= lastslot; slot += dir) {
       uint32_t off = pageheader + static_cast<uint32_t>(slot) * s->h.physlen;
       uint64_t p = static_cast<uint64_t>(number) * ps + off;
       if (p >= none32) return fail(why, stdamaged, "a record lies beyond the addressable range");
       if (slotlive(*s, pg + off, static_cast<uint32_t>(p))) return pos = static_cast<uint32_t>(p), stok;
     }
+    if (int st = nextpage(*s, number, dir, number, why)) return st;
+    slot = dir > 0 ? 0 : lastslot;
   }
   return steof;
 }

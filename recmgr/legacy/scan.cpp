@@ -21,15 +21,18 @@ struct Visitpage {
 };
 
 // The pages that may hold records, in position order.
-std::vector<Visitpage> visitpages(const State& s) {
-  std::vector<Visitpage> out;
+int visitpages(State& s, std::vector<Visitpage>& out, std::string& why) {
   if (s.h.form == fmtpre6) {
     for (uint32_t pg = 1; pg < s.src.npages; pg++) out.push_back({pg, pg});
-    return out;
+    return stok;
   }
-  for (uint32_t L = 1; L < s.pm.phys.size(); L++)
-    if (s.pm.type[L] == ptdata && s.pm.phys[L] != nopage) out.push_back({s.pm.phys[L], L});
-  return out;
+  for (uint32_t L = 1; L <= s.pm.count; L++) {
+    uint32_t phys = 0;
+    uint8_t type = 0;
+    if (int st = pageentry(s, L, phys, type, why)) return st;
+    if (type == ptdata && phys != nopage) out.push_back({phys, L});
+  }
+  return stok;
 }
 
 // The slots of one data page.
@@ -60,7 +63,8 @@ int visitpage(const State& s, const uint8_t* pg, uint32_t number, uint32_t& coun
 
 int Reader::scan(const Visit& fn, std::string& why) {
   if (int st = collectfree(*s, why)) return st;
-  std::vector<Visitpage> pages = visitpages(*s);
+  std::vector<Visitpage> pages;
+  if (int st = visitpages(*s, pages, why)) return st;
   const uint32_t ps = s->src.ps, maxrun = std::max<uint32_t>(1, runbytes / ps);
   std::vector<uint8_t> buf(static_cast<size_t>(maxrun) * ps);
   std::vector<uint32_t> links(2 * static_cast<size_t>(s->lay.nlinked) + 1);
