@@ -162,10 +162,7 @@ size_t imglen(const Order& o, const Ent& e) { return o.arena[e.off] | o.arena[e.
 // Byte order of two entries' images.
 int cmpents(const Order& o, const Ent& a, const Ent& b) {
   if (a.off == b.off) return 0;
-  size_t an = imglen(o, a), bn = imglen(o, b);
-  int c = std::memcmp(image(o, a), image(o, b), std::min(an, bn));
-  if (c) return c;
-  return an < bn ? -1 : an > bn ? 1 : 0;
+  return cmpimage(image(o, a), imglen(o, a), image(o, b), imglen(o, b));
 }
 
 // The sequence number an entry stands at among equal images.
