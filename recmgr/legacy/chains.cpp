@@ -90,21 +90,4 @@ int chainranks(const std::vector<uint32_t>& pos, const std::vector<uint32_t>& li
   return stok;
 }
 
-// Place of record i in its duplicate chain of key k (0 without chains).
-uint32_t rank(const File& f, size_t i, int k) {
-  if (k < 0 || static_cast<size_t>(k) >= f.keys.size() || i >= f.records.size()) return 0;
-  int j = f.keys[static_cast<size_t>(k)].linked;
-  if (j < 0) return 0;
-  return f.ranks[i * static_cast<size_t>(f.nlinked) + static_cast<size_t>(j)];
-}
-
-// Indices of all records by rank in key k, then by position.
-std::vector<uint32_t> keyorder(const File& f, int k) {
-  std::vector<uint32_t> order(f.records.size());
-  for (size_t i = 0; i < order.size(); i++) order[i] = static_cast<uint32_t>(i);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t a, uint32_t b) { return rank(f, a, k) < rank(f, b, k); });
-  return order;
-}
-
 }  // namespace legacy

@@ -1,6 +1,6 @@
 // Opening a legacy file: its header, key definitions, page allocation
-// tables and collating sequences, nothing more; the file's stamp for change
-// detection; and whole reads built from a pass and single record reads.
+// tables and collating sequences, nothing more; and the file's stamp for
+// change detection.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,57 +148,5 @@ int Reader::currentstamp(Stamp& out, std::string& why) {
   out.pagecount = static_cast<uint32_t>(u16(f + fcrpageshigh)) << 16 | u16(f + fcrpageslow);
   return stok;
 }
-
-namespace {
-
-// The pass and the record reads of a whole read.
-int readall(Reader& rd, File& out, std::string& why) {
-  static_cast<Layout&>(out) = rd.layout();
-  rd.strict();
-  const size_t nl = static_cast<size_t>(out.nlinked);
-  std::vector<uint32_t> pos, links;
-  int st = rd.scan([&](uint32_t p, const uint8_t*, const uint32_t* l) {
-    pos.push_back(p);
-    links.insert(links.end(), l, l + 2 * nl);
-    return stok;
-  }, why);
-  if (st) return st;
-  std::vector<uint8_t> rec;
-  for (uint32_t p : pos) {
-    if ((st = rd.record(p, rec, why))) return st == stnorecord ? fail(why, stdamaged, "a record vanished") : st;
-    out.records.push_back({p, static_cast<uint32_t>(out.bytes.size()), static_cast<uint32_t>(rec.size())});
-    out.bytes.insert(out.bytes.end(), rec.begin(), rec.end());
-  }
-  out.ranks.assign(pos.size() * nl, 0);
-  for (size_t j = 0; j < nl; j++) {
-    std::vector<uint32_t> kl(2 * pos.size()), rank;
-    for (size_t r = 0; r < pos.size(); r++) kl[2 * r] = links[(r * nl + j) * 2], kl[2 * r + 1] = links[(r * nl + j) * 2 + 1];
-    if ((st = chainranks(pos, kl, out.pagesize, rank, why))) return st;
-    for (size_t r = 0; r < pos.size(); r++) out.ranks[r * nl + j] = rank[r];
-  }
-  return stok;
-}
-
-}  // namespace
-
-int read(const char* path, File& out, std::string& why) {
-  out = File{};
-  Reader rd;
-  int st = rd.open(path, why);
-  if (st == stok) st = readall(rd, out, why);
-  if (st) out = File{};
-  return st;
-}
-
-int readimage(const uint8_t* data, size_t n, File& out, std::string& why) {
-  out = File{};
-  Reader rd;
-  int st = rd.openimage(data, n, why);
-  if (st == stok) st = readall(rd, out, why);
-  if (st) out = File{};
-  return st;
-}
-
-const uint8_t* recdata(const File& f, size_t i) { return f.bytes.data() + f.records[i].start; }
 
 }  // namespace legacy
