@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <curses.h>
@@ -14,6 +15,7 @@
 #include "platform/lasting.h"
 #include "platform/term.h"
 #include "platform/video.h"
+#include "termtext/visible.h"
 
 namespace platform {
 
@@ -22,6 +24,12 @@ namespace {
 constexpr int escdelay = 50;  // ms before a lone ESC counts as the ESC key
 
 bool forcefull = false;
+
+// The entries tried, in this order, when TERM names one terminfo lacks.
+constexpr const char* fallbacks[] = {"xterm-256color", "xterm", "vt100"};
+
+std::string usedtype;  // the terminfo entry in use
+std::string fallbacknotice;  // the line saying a fallback entry is used
 
 // A resize: everything is drawn again at the next show.
 void onresize() {
@@ -53,8 +61,14 @@ class Terminal : public Display {
     forcefull = false;
   }
 
-  // One key from the keyboard.
-  int key() override { return termkey(onresize); }
+  // One key from the keyboard. Keys typed while the window is too small are
+  // dropped: the screens they would act on are not shown.
+  int key() override {
+    for (;;) {
+      int k = termkey(onresize);
+      if (!outtoosmall()) return k;
+    }
+  }
 
   // The terminal's bell.
   void beep() override { ::beep(); }
@@ -87,9 +101,36 @@ class Terminal : public Display {
 
 Terminal terminal;
 
+// One line on standard error, now.
+void say(const std::string& line) {
+  std::string text = std::string(program_invocation_short_name) + ": " + line + "\n";
+  writeall(2, text.data(), text.size());
+}
+
+// ncurses on the standard streams for TERM, or for the first fallback entry
+// that exists when TERM names none (or one ncurses cannot use); null when
+// none can be set up. A fallback leaves its notice in fallbacknotice.
+SCREEN* openscreen() {
+  const char* term = getenv("TERM");
+  std::string shown = termtext::visible(term ? term : "");
+  if (SCREEN* s = newterm(term, stdout, stdin)) {
+    usedtype = term ? term : "";
+    return s;
+  }
+  for (const char* type : fallbacks)
+    if (SCREEN* s = newterm(type, stdout, stdin)) {
+      usedtype = type;
+      fallbacknotice = "no usable terminfo entry for TERM=" + shown + "; " + type + " used instead";
+      return s;
+    }
+  say("cannot set up the terminal: no usable terminfo entry for TERM=" + shown +
+      ", nor for xterm-256color, xterm or vt100");
+  return nullptr;
+}
+
 // Sets ncurses up on the standard streams; false when it cannot.
 bool startcurses() {
-  SCREEN* s = newterm(nullptr, stdout, stdin);
+  SCREEN* s = openscreen();
   if (!s) return false;
   set_term(s);
   cbreak();
@@ -117,17 +158,35 @@ int wantheadless() {
   return 0;
 }
 
-// Starts the terminal display, or returns null.
+// Starts the terminal display; when no terminfo entry can be set up, one
+// line says so and the program ends with 1.
 Display* terminaldisplay() {
   savemodes(1);
   catchsignals();
-  if (!startcurses()) return nullptr;
+  if (!startcurses()) std::exit(1);
   terminal.monochrome = wantmono();
   outinit(terminal.monochrome);
   saverestore(1);
   holdstderr();
+  // Held with the rest of standard error: printed once the screen is left.
+  if (!fallbacknotice.empty()) say(fallbacknotice);
   terminal.show();
   return &terminal;
+}
+
+// The terminfo entry the display uses (TERM, or the fallback).
+const char* termtype() { return usedtype.c_str(); }
+
+// The notice of a terminal the menus cannot use: TERM unset, empty or "dumb"
+// on a terminal, and no arguments (the program would show its menus).
+void dumbnotice(int argc) {
+  if (argc > 1 || !isatty(0) || !isatty(1)) return;
+  const char* term = getenv("TERM");
+  if (term && *term && strcmp(term, "dumb") != 0) return;
+  std::string name = program_invocation_short_name;
+  say(std::string("the menus need a cursor-addressable terminal (") +
+      (term && *term ? "TERM=dumb" : "TERM is not set") +
+      "); for reports from the command line see " + name + " /? or " + name + " --help");
 }
 
 }  // namespace platform
