@@ -101,9 +101,12 @@ class Terminal : public Display {
 
 Terminal terminal;
 
+// The program's name as a terminal may show it.
+std::string progname() { return termtext::visible(program_invocation_short_name); }
+
 // One line on standard error, now.
 void say(const std::string& line) {
-  std::string text = std::string(program_invocation_short_name) + ": " + line + "\n";
+  std::string text = progname() + ": " + line + "\n";
   writeall(2, text.data(), text.size());
 }
 
@@ -123,8 +126,10 @@ SCREEN* openscreen() {
       fallbacknotice = "no usable terminfo entry for TERM=" + shown + "; " + type + " used instead";
       return s;
     }
-  say("cannot set up the terminal: no usable terminfo entry for TERM=" + shown +
-      ", nor for xterm-256color, xterm or vt100");
+  std::string tried;
+  for (const char* type : fallbacks) tried += std::string(tried.empty() ? "" : ", ") + type;
+  say("cannot set up the terminal: no usable terminfo entry for TERM=" + shown + ", nor for " +
+      tried);
   return nullptr;
 }
 
@@ -177,15 +182,16 @@ Display* terminaldisplay() {
 // The terminfo entry the display uses (TERM, or the fallback).
 const char* termtype() { return usedtype.c_str(); }
 
-// The notice of a terminal the menus cannot use: TERM unset, empty or "dumb"
-// on a terminal, and no arguments (the program would show its menus).
+// The notice of a terminal the menus cannot use (TERM unset, empty or
+// "dumb", or no controlling terminal) when the program runs on one without
+// arguments, so it would show its menus.
 void dumbnotice(int argc) {
   if (argc > 1 || !isatty(0) || !isatty(1)) return;
   const char* term = getenv("TERM");
-  if (term && *term && strcmp(term, "dumb") != 0) return;
-  std::string name = program_invocation_short_name;
-  say(std::string("the menus need a cursor-addressable terminal (") +
-      (term && *term ? "TERM=dumb" : "TERM is not set") +
+  bool dumb = term && strcmp(term, "dumb") == 0;
+  std::string why = dumb ? "TERM=dumb" : !term || !*term ? "TERM is not set" : "no controlling terminal";
+  std::string name = progname();
+  say("the menus need a cursor-addressable terminal (" + why +
       "); for reports from the command line see " + name + " /? or " + name + " --help");
 }
 

@@ -36,6 +36,9 @@ TEST(HostileNames, NeverActOnTheTerminal) {
   // A report file whose name carries a title OSC and that cannot be written.
   std::string badfile = dir.file(std::string(termtest::titleosc) + ".txt");
   ASSERT_EQ(symlink("/dev/full", badfile.c_str()), 0);
+  // The program itself under a name that carries one.
+  std::string badname = dir.file(std::string(termtest::titleosc) + "rodazir");
+  ASSERT_EQ(symlink(rodazir.c_str(), badname.c_str()), 0);
   const HostileCase cases[] = {
       {"unfiltered printf (the checks see it)", "printf '%s%s%s' \"$TITLE\" \"$CLIP\" \"$QUERY\"",
        {}},
@@ -44,6 +47,10 @@ TEST(HostileNames, NeverActOnTheTerminal) {
       {"batch user report, hostile User-ID", rodazir + " /u \"$CLIP\" /p PLAIN POLL /s", {}},
       {"batch report to a hostile file name", rodazir + " /p PLAIN POLL \"/f$TITLE.txt\"", {}},
       {"batch report to the screen, hostile question", rodazir + " /q \"$CLIP\" QUEST /s", {}},
+      {"unknown TERM holding a title OSC", "TERM=\"$TITLE\" " + rodazir,
+       {{"Report Generator", {"Escape"}}}},
+      {"program name holding a title OSC, TERM=dumb", "TERM=dumb ./\"$TITLE\"rodazir",
+       {{"the menus need", {"Escape", "Enter"}}}},
       {"questionnaire list and report",
        rodazir,
        {{"Report Generator", {"Down", "Down", "Enter"}},
