@@ -29,7 +29,8 @@ Display* headlessdisplay();
 // The terminal display. When TERM names an entry terminfo lacks, the first of
 // xterm-256color, xterm and vt100 that exists is used instead, with a line on
 // standard error (held, so printed after the screen is left); when none can
-// be set up, one line says so and the program ends with status 1.
+// be set up, one line says so and the program ends with status 1. Null when
+// TERM's own entry exists but cannot be set up (out of memory).
 Display* terminaldisplay();
 
 // On a terminal with TERM unset, empty or "dumb", started without arguments

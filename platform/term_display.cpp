@@ -2,6 +2,7 @@
 // buffer, keys from the keyboard, and at the end the terminal restored with
 // the lasting rows and any held error output printed on the normal screen.
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <curses.h>
 
+#include <cstdio>
+#include <new>
 #include <string>
 
 #include "platform/display.h"
@@ -16,6 +19,8 @@
 #include "platform/term.h"
 #include "platform/video.h"
 #include "termtext/visible.h"
+
+#include <term.h>  // setupterm, after the headers whose names it would define as macros
 
 namespace platform {
 
@@ -28,7 +33,9 @@ bool forcefull = false;
 // The entries tried, in this order, when TERM names one terminfo lacks.
 constexpr const char* fallbacks[] = {"xterm-256color", "xterm", "vt100"};
 
-std::string usedtype;  // the terminfo entry in use
+// Set-up also runs out of memory (and must then fall back quietly), so what
+// it keeps is in fixed buffers and the notices' texts are built only when due.
+char usedtype[64];  // the terminfo entry in use
 std::string fallbacknotice;  // the line saying a fallback entry is used
 
 // A resize: everything is drawn again at the next show.
@@ -49,6 +56,13 @@ int wantmono() {
   return !has_colors() || tigetnum(colors) < 8 ? 1 : 0;
 }
 
+// True when the keyboard is gone (hung up or closed): its last answer ends
+// the wait for a key even while the window is too small.
+bool inputgone() {
+  pollfd p = {0, POLLIN, 0};
+  return poll(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 class Terminal : public Display {
  public:
   int monochrome = 0;
@@ -66,7 +80,7 @@ class Terminal : public Display {
   int key() override {
     for (;;) {
       int k = termkey(onresize);
-      if (!outtoosmall()) return k;
+      if (!outtoosmall() || inputgone()) return k;
     }
   }
 
@@ -110,27 +124,56 @@ void say(const std::string& line) {
   writeall(2, text.data(), text.size());
 }
 
-// ncurses on the standard streams for TERM, or for the first fallback entry
-// that exists when TERM names none (or one ncurses cannot use); null when
-// none can be set up. A fallback leaves its notice in fallbacknotice.
+// Keeps the name of the entry in use.
+void setusedtype(const char* type) {
+  snprintf(usedtype, sizeof usedtype, "%s", type ? type : "");
+}
+
+// True when terminfo has no usable entry of that name (none, or a generic
+// one such as "unknown"); false when it has one, or could not tell.
+bool unknowntype(const char* term) {
+  int err = 1;
+  TERMINAL* before = cur_term;
+  if (setupterm(term, 1, &err) == OK) {
+    TERMINAL* probe = cur_term;
+    set_curterm(before);
+    del_curterm(probe);
+    return false;
+  }
+  return err == 0;
+}
+
+// ncurses on the standard streams for TERM. When terminfo lacks TERM, the
+// first fallback entry that sets up, with its notice left in fallbacknotice;
+// when none does, one line and the end with status 1. Null when TERM's own
+// entry exists but cannot be set up (no memory): the headless display then.
 SCREEN* openscreen() {
   const char* term = getenv("TERM");
-  std::string shown = termtext::visible(term ? term : "");
+  errno = 0;
   if (SCREEN* s = newterm(term, stdout, stdin)) {
-    usedtype = term ? term : "";
+    setusedtype(term);
     return s;
   }
-  for (const char* type : fallbacks)
-    if (SCREEN* s = newterm(type, stdout, stdin)) {
-      usedtype = type;
-      fallbacknotice = "no usable terminfo entry for TERM=" + shown + "; " + type + " used instead";
-      return s;
+  // Out of memory: no probing that would take more (the headless display).
+  if (errno == ENOMEM || !unknowntype(term)) return nullptr;
+  try {
+    std::string shown = termtext::visible(term ? term : "");
+    std::string tried;
+    for (const char* type : fallbacks) {
+      if (SCREEN* s = newterm(type, stdout, stdin)) {
+        setusedtype(type);
+        fallbacknotice =
+            "no usable terminfo entry for TERM=" + shown + "; " + type + " used instead";
+        return s;
+      }
+      tried += std::string(tried.empty() ? "" : ", ") + type;
     }
-  std::string tried;
-  for (const char* type : fallbacks) tried += std::string(tried.empty() ? "" : ", ") + type;
-  say("cannot set up the terminal: no usable terminfo entry for TERM=" + shown + ", nor for " +
-      tried);
-  return nullptr;
+    say("cannot set up the terminal: no usable terminfo entry for TERM=" + shown + ", nor for " +
+        tried);
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // out of memory after all: the headless display
+  }
+  std::exit(1);
 }
 
 // Sets ncurses up on the standard streams; false when it cannot.
@@ -163,12 +206,11 @@ int wantheadless() {
   return 0;
 }
 
-// Starts the terminal display; when no terminfo entry can be set up, one
-// line says so and the program ends with 1.
+// Starts the terminal display, or returns null (see openscreen).
 Display* terminaldisplay() {
   savemodes(1);
   catchsignals();
-  if (!startcurses()) std::exit(1);
+  if (!startcurses()) return nullptr;
   terminal.monochrome = wantmono();
   outinit(terminal.monochrome);
   saverestore(1);
@@ -180,7 +222,7 @@ Display* terminaldisplay() {
 }
 
 // The terminfo entry the display uses (TERM, or the fallback).
-const char* termtype() { return usedtype.c_str(); }
+const char* termtype() { return usedtype; }
 
 // The notice of a terminal the menus cannot use (TERM unset, empty or
 // "dumb", or no controlling terminal) when the program runs on one without
@@ -190,9 +232,13 @@ void dumbnotice(int argc) {
   const char* term = getenv("TERM");
   bool dumb = term && strcmp(term, "dumb") == 0;
   std::string why = dumb ? "TERM=dumb" : !term || !*term ? "TERM is not set" : "no controlling terminal";
-  std::string name = progname();
-  say("the menus need a cursor-addressable terminal (" + why +
+  try {
+    std::string name = progname();
+    say("the menus need a cursor-addressable terminal (" + why +
       "); for reports from the command line see " + name + " /? or " + name + " --help");
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the headless display's own notice follows.
+  }
 }
 
 }  // namespace platform

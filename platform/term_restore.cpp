@@ -42,21 +42,34 @@ constexpr int endsignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int crashsignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction oldcrash[sizeof crashsignals / sizeof crashsignals[0]];
 
-std::string* padsink = nullptr;  // where tputs writes for padded()
+// Where tputs writes for padinto(): a fixed buffer, as set-up may run out of
+// memory.
+char* padat = nullptr;
+size_t padleft = 0, padlength = 0;
+bool padfull = false;
 
-// tputs's output function: one byte to padsink.
-int topadsink(int c) {
-  padsink->push_back(static_cast<char>(c));
+// tputs's output function: one byte into the buffer.
+int topadbuffer(int c) {
+  if (padlength < padleft) padat[padlength++] = static_cast<char>(c);
+  else padfull = true;
   return c;
+}
+
+// The padded bytes of a terminfo string into out (size bytes); their length,
+// 0 for a missing string or one that does not fit.
+size_t padinto(const char* seq, char* out, size_t size) {
+  if (!seq || seq == reinterpret_cast<const char*>(-1)) return 0;
+  padat = out;
+  padleft = size;
+  padlength = 0;
+  padfull = false;
+  tputs(seq, 1, topadbuffer);
+  return padfull ? 0 : padlength;
 }
 
 // Stores the padded bytes of a terminfo string (or nothing when the terminal
 // lacks it) for a step.
-void keep(Step s, const char* seq) {
-  std::string bytes = padded(seq);
-  seqlength[s] = bytes.size() <= seqsize ? bytes.size() : 0;
-  memcpy(sequences[s], bytes.data(), seqlength[s]);
-}
+void keep(Step s, const char* seq) { seqlength[s] = padinto(seq, sequences[s], seqsize); }
 
 // The cursor-style reset: the terminal's own shape back.
 const char* styleresetseq() {
@@ -90,12 +103,8 @@ void oncrash(int sig) {
 // characters or a pause, as the terminal's entry and speed ask), its "$<n>"
 // marks never passed on as text.
 std::string padded(const char* seq) {
-  std::string out;
-  if (!seq || seq == reinterpret_cast<const char*>(-1)) return out;
-  padsink = &out;
-  tputs(seq, 1, topadsink);
-  padsink = nullptr;
-  return out;
+  char buf[256];
+  return std::string(buf, padinto(seq, buf, sizeof buf));
 }
 
 // Takes the terminal settings before the display changes them.
