@@ -30,6 +30,37 @@ struct HostileCase {
   std::vector<Step> steps;
 };
 
+// Runs one case in the locale and expects the terminal untouched (or, for
+// the unfiltered printf, touched in every way looked at).
+void expectharmless(const std::string& dir, const HostileCase& c, const char* locale) {
+  std::string where = std::string(c.name) + " (LC_ALL=" + locale + ")";
+  TerminalRun run;
+  ASSERT_TRUE(run.start(c.command, dir,
+                        {"TERM=tmux-256color", std::string("LC_ALL=") + locale,
+                         std::string("TITLE=") + termtest::titleosc,
+                         std::string("CLIP=") + termtest::clipboardosc,
+                         std::string("QUERY=") + termtest::positionquery, "CSI8=\x9b" "2J"}))
+      << where;
+  for (const Step& s : c.steps) {
+    ASSERT_TRUE(run.waitfor(s.wait)) << where << "\n" << run.t.capture();
+    run.t.keys(s.keys);
+  }
+  ASSERT_NE(run.t.waitexit(10000), -1) << where << "\n" << run.t.capture();
+  std::vector<std::string> foreign = termtest::foreignsequences(run.raw());
+  if (c.command.rfind("printf", 0) == 0) {
+    EXPECT_NE(run.title(), termtest::cleantitle) << where;
+    EXPECT_NE(run.buffers(), "") << where;
+    EXPECT_GT(run.typedafterend(), 0) << where;
+    EXPECT_FALSE(foreign.empty()) << where;
+    return;
+  }
+  EXPECT_EQ(foreign, std::vector<std::string>{}) << where << "\n" << run.joined();
+  EXPECT_EQ(run.title(), termtest::cleantitle) << where;
+  EXPECT_EQ(run.buffers(), "") << where;
+  EXPECT_EQ(run.typedafterend(), 0) << where;
+  EXPECT_EQ(run.t.sttyafter(), run.t.sttybefore()) << where;
+}
+
 TEST(HostileNames, NeverActOnTheTerminal) {
   testcommon::TempDir dir;
   pqdata::build(dir.path(), termtest::hostiledata());
@@ -40,19 +71,19 @@ TEST(HostileNames, NeverActOnTheTerminal) {
   std::string badname = dir.file(std::string(termtest::titleosc) + "rodazir");
   ASSERT_EQ(symlink(rodazir.c_str(), badname.c_str()), 0);
   const HostileCase cases[] = {
-      {"unfiltered printf (the checks see it)", "printf '%s%s%s' \"$TITLE\" \"$CLIP\" \"$QUERY\"",
-       {}},
+      {"unfiltered printf (the checks see it)",
+       "printf '%s%s%s%s' \"$TITLE\" \"$CLIP\" \"$QUERY\" \"$CSI8\"", {}},
       {"usage screen, hostile first argument", rodazir + " \"$TITLE$CLIP$QUERY\"", {}},
       {"batch poll report, hostile poll name", rodazir + " /p \"$TITLE\" POLL /s", {}},
       {"batch user report, hostile User-ID", rodazir + " /u \"$CLIP\" /p PLAIN POLL /s", {}},
       {"batch report to a hostile file name", rodazir + " /p PLAIN POLL \"/f$TITLE.txt\"", {}},
       {"batch report to the screen, hostile question", rodazir + " /q \"$CLIP\" QUEST /s", {}},
-      {"poll not found, hostile name", rodazir + " poll \"$TITLE$CLIP$QUERY\"", {}},
+      {"poll not found, hostile name", rodazir + " poll \"$TITLE$CLIP$QUERY$CSI8\"", {}},
       {"user not found, hostile User-ID", rodazir + " user \"$QUERY\" \"$CLIP QUEST\"", {}},
       {"report file behind a hostile name unwritable",
        rodazir + " poll 'PLAIN POLL' -o \"$TITLE.txt\"", {}},
       {"hostile data folder", rodazir + " list polls -d \"$CLIP\"", {}},
-      {"usage error, hostile option", rodazir + " poll X \"--$TITLE\"", {}},
+      {"usage error, hostile option", rodazir + " poll X \"--$TITLE$CSI8\"", {}},
       {"list of hostile names", rodazir + " list polls; " + rodazir + " list questionnaires; " +
        rodazir + " list users", {}},
       {"questionnaire report on the screen, hostile name",
@@ -69,34 +100,8 @@ TEST(HostileNames, NeverActOnTheTerminal) {
         {"Summary Report for Questionnaire", {"Escape"}},
         {"Report Generator", {"Escape"}}}},
   };
-  for (const auto& c : cases) {
-    TerminalRun run;
-    ASSERT_TRUE(run.start(c.command, dir.path(),
-                          {"TERM=tmux-256color", "LC_ALL=C.UTF-8",
-                           std::string("TITLE=") + termtest::titleosc,
-                           std::string("CLIP=") + termtest::clipboardosc,
-                           std::string("QUERY=") + termtest::positionquery}))
-        << c.name;
-    for (const Step& s : c.steps) {
-      ASSERT_TRUE(run.waitfor(s.wait)) << c.name << "\n" << run.t.capture();
-      run.t.keys(s.keys);
-    }
-    ASSERT_NE(run.t.waitexit(10000), -1) << c.name << "\n" << run.t.capture();
-    bool control = c.command.rfind("printf", 0) == 0;
-    std::vector<std::string> foreign = termtest::foreignsequences(run.raw(), true);
-    if (control) {
-      EXPECT_NE(run.title(), termtest::cleantitle) << c.name;
-      EXPECT_NE(run.buffers(), "") << c.name;
-      EXPECT_GT(run.typedafterend(), 0) << c.name;
-      EXPECT_FALSE(foreign.empty()) << c.name;
-      continue;
-    }
-    EXPECT_EQ(foreign, std::vector<std::string>{}) << c.name;
-    EXPECT_EQ(run.title(), termtest::cleantitle) << c.name;
-    EXPECT_EQ(run.buffers(), "") << c.name;
-    EXPECT_EQ(run.typedafterend(), 0) << c.name;
-    EXPECT_EQ(run.t.sttyafter(), run.t.sttybefore()) << c.name;
-  }
+  for (const auto& c : cases)
+    for (const char* locale : {"C.UTF-8", "C"}) ASSERT_NO_FATAL_FAILURE(expectharmless(dir.path(), c, locale));
 }
 
 }  // namespace

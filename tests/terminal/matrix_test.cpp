@@ -124,8 +124,7 @@ TEST_P(TerminalMatrix, StartPickListReportPageAndEnd) {
     }
     EXPECT_EQ(shown.find(menutitle), std::string::npos) << where << ": menus left behind\n" << shown;
     std::string raw = run.raw();
-    EXPECT_EQ(termtest::foreignsequences(raw, std::string(s.locale) == "C.UTF-8"),
-              std::vector<std::string>{})
+    EXPECT_EQ(termtest::foreignsequences(raw), std::vector<std::string>{})
         << where;
     EXPECT_EQ(run.title(), termtest::cleantitle) << where;
     EXPECT_EQ(run.buffers(), "") << where;

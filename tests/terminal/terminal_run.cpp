@@ -110,12 +110,12 @@ bool TerminalRun::waitdrained(int timeoutms) {
   return false;
 }
 
-std::vector<std::string> foreignsequences(const std::string& raw, bool utf8) {
+std::vector<std::string> foreignsequences(const std::string& raw) {
   std::set<std::string> found;
   for (size_t i = 0; i < raw.size();) {
     unsigned char c = static_cast<unsigned char>(raw[i]);
     size_t len = 1;
-    unsigned cp = utf8 ? decode(raw, i, &len) : c;
+    unsigned cp = decode(raw, i, &len);
     if (cp >= 0x80 && cp <= 0x9F) found.insert("C1 " + std::to_string(cp));
     if (c == '$' && i + 1 < raw.size() && raw[i + 1] == '<') found.insert("padding $<");
     if (c == 0x1B && i + 1 < raw.size()) {

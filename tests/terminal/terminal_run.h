@@ -54,10 +54,11 @@ class TerminalRun {
 };
 
 // The escape sequences a terminal acts on that occur in raw, each named once
-// ("OSC", "DSR", "C1 0x9B", "padding $<"), decoded as UTF-8 when utf8, else
-// as bytes. Only the ones the display itself never writes are looked for:
-// OSC (title, clipboard), device status and other queries, C1 controls and
-// terminfo padding left as text.
-std::vector<std::string> foreignsequences(const std::string& raw, bool utf8);
+// ("OSC", "CSI query n", "C1 155", "padding $<"). Only the ones the display
+// itself never writes are looked for: OSC (title, clipboard), DCS and the
+// like, device status and other queries, C1 controls and terminfo padding
+// left as text. The bytes are read as the test terminal (tmux, UTF-8) reads
+// them: C1 is U+0080 to U+009F, or such a byte outside a UTF-8 sequence.
+std::vector<std::string> foreignsequences(const std::string& raw);
 
 }  // namespace termtest
