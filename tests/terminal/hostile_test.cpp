@@ -104,4 +104,38 @@ TEST(HostileNames, NeverActOnTheTerminal) {
     for (const char* locale : {"C.UTF-8", "C"}) ASSERT_NO_FATAL_FAILURE(expectharmless(dir.path(), c, locale));
 }
 
+// rfutil's messages, stat lines and create's quote of a description word,
+// with file names met by a glob in a folder whose users chose them. Off until
+// rfutil shows names through termtext::visible (it writes them as they are;
+// the first row then retitles the terminal and fills its clipboard).
+TEST(HostileNames, DISABLED_RfutilNeverActsOnTheTerminal) {
+  testcommon::TempDir dir;
+  pqdata::build(dir.path(), termtest::hostiledata());
+  std::string records = testcommon::readfile(pqdata::filepath(dir.path(), "qorpnqs2.dat"));
+  ASSERT_FALSE(records.empty());
+  dir.write(std::string(termtest::titleosc) + ".dat", records);
+  dir.write(std::string(termtest::clipboardosc) + ".dat", records);
+  dir.write("evil.des", std::string("record=10 ") + termtest::titleosc + " key=1\n");
+  const std::string rfutil = RODAZIR_BIN_DIR "/rfutil";
+  const HostileCase cases[] = {
+      {"stat of every file a glob meets", "for f in *.dat; do " + rfutil + " stat \"$f\"; done",
+       {}},
+      {"stat of a missing hostile name", rfutil + " stat \"$QUERY$CSI8.dat\"", {}},
+      {"create quoting a hostile description word", rfutil + " create \"$CLIP.new\" evil.des",
+       {}},
+      {"save into a hostile missing folder", rfutil + " save \"$CLIP.dat\" \"$QUERY/out.seq\"",
+       {}},
+      {"save, then load into a hostile name", rfutil + " save \"$CLIP.dat\" \"$TITLE.seq\"; " +
+       rfutil + " load \"$TITLE.seq\" \"$TITLE.dat\"; " + rfutil + " load \"$QUERY.seq\" x.dat",
+       {}},
+      {"clone and copy with hostile names", rfutil + " clone \"$QUERY.new\" \"$TITLE.dat\"; " +
+       rfutil + " copy \"$TITLE.dat\" \"$QUERY.new\"; " + rfutil + " copy \"$CSI8\" \"$CLIP\"",
+       {}},
+      {"usage error, hostile command", rfutil + " \"$TITLE$CSI8\"; " + rfutil + " stat", {}},
+  };
+  for (const auto& c : cases)
+    for (const char* locale : {"C.UTF-8", "C"})
+      ASSERT_NO_FATAL_FAILURE(expectharmless(dir.path(), c, locale));
+}
+
 }  // namespace
