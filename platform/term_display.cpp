@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <curses.h>
 
-#include <cstdio>
 #include <new>
 #include <string>
 
@@ -225,17 +225,18 @@ Display* terminaldisplay() {
 const char* termtype() { return usedtype; }
 
 // The notice of a terminal the menus cannot use (TERM unset, empty or
-// "dumb", or no controlling terminal) when the program runs on one without
-// arguments, so it would show its menus.
+// "dumb", or no controlling terminal) when the program runs on one with no
+// arguments at all, so it would show its menus.
 void dumbnotice(int argc) {
-  if (argc > 1 || !isatty(0) || !isatty(1)) return;
+  if (argc != 1 || !isatty(0) || !isatty(1)) return;
   const char* term = getenv("TERM");
-  bool dumb = term && strcmp(term, "dumb") == 0;
-  std::string why = dumb ? "TERM=dumb" : !term || !*term ? "TERM is not set" : "no controlling terminal";
+  const char* why = term && strcmp(term, "dumb") == 0 ? "TERM=dumb"
+                    : !term || !*term                  ? "TERM is not set"
+                                                       : "no controlling terminal";
   try {
     std::string name = progname();
-    say("the menus need a cursor-addressable terminal (" + why +
-      "); for reports from the command line see " + name + " /? or " + name + " --help");
+    say(std::string("the menus need a cursor-addressable terminal (") + why +
+        "); for reports from the command line see " + name + " /? or " + name + " --help");
   } catch (const std::bad_alloc&) {
     // Out of memory: the headless display's own notice follows.
   }
