@@ -313,6 +313,15 @@ TEST_F(Terminal, SmallTerminalAsksForMoreUntilResized) {
   EXPECT_EQ(t.waitexit(), 0);
 }
 
+TEST_F(Terminal, SignalsEndTheProgramWhileTheWindowIsTooSmall) {
+  ASSERT_NO_FATAL_FAILURE(run("keys"));
+  t.resize(40, 12);
+  ASSERT_TRUE(t.waitfor("Enlarge the terminal to 80x24")) << t.capture();
+  EXPECT_TRUE(t.signal(SIGTERM));
+  EXPECT_EQ(t.waitexit(), 128 + SIGTERM);
+  EXPECT_EQ(t.sttyafter(), t.sttybefore());
+}
+
 TEST_F(Terminal, DumbTermRunsHeadlessOnTheTerminal) {
   ASSERT_TRUE(t.start(keyecho + " end 0", dir.path(), {"LC_ALL=C.UTF-8", "TERM=dumb"}));
   // Headless: nothing drawn, keys read from the (line-buffered) terminal.
