@@ -1,5 +1,5 @@
 // Names, arguments and words from files that carry terminal controls (a
-// title OSC, a clipboard OSC 52, a cursor position query) must not act on the
+// title OSC, a clipboard OSC 52, a cursor position query, an 8-bit CSI) must not act on the
 // terminal, whatever message or screen shows them: the pane's title stays,
 // no paste buffer appears, nothing is typed into the input, and no such
 // sequence is among the bytes written. A first row proves the checks see it
@@ -26,7 +26,7 @@ struct Step {
 
 struct HostileCase {
   const char* name;
-  std::string command;  // sh command; $TITLE, $CLIP and $QUERY hold the hostile bytes
+  std::string command;  // sh command; $TITLE, $CLIP, $QUERY and $CSI8 hold hostile bytes
   std::vector<Step> steps;
 };
 
