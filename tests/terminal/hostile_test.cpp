@@ -1,9 +1,9 @@
 // Names, arguments and words from files that carry terminal controls (a
-// title OSC, a clipboard OSC 52, a cursor position query, an 8-bit CSI) must not act on the
-// terminal, whatever message or screen shows them: the pane's title stays,
-// no paste buffer appears, nothing is typed into the input, and no such
-// sequence is among the bytes written. A first row proves the checks see it
-// when the bytes do reach the terminal.
+// title OSC, a clipboard OSC 52, a cursor position query, an 8-bit CSI) must
+// not act on the terminal, whatever message or screen shows them: the pane's
+// title stays, no paste buffer appears, nothing is typed into the input, and
+// no such sequence is among the bytes written. A first row proves the checks
+// see it when the bytes do reach the terminal.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
