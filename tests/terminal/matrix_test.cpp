@@ -16,7 +16,6 @@ namespace {
 using termtest::TerminalRun;
 
 const std::string rodazir = RODAZIR_BIN_DIR "/rodazir";
-constexpr const char* unknownterm = "rodazir-no-such-terminal";
 constexpr const char* menutitle = "Polls and Questionnaires Report Generator";
 constexpr const char* pageprompt = "<< Hit Any Key to Continue or ESC to abort >>";
 
