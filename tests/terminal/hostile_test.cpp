@@ -105,10 +105,8 @@ TEST(HostileNames, NeverActOnTheTerminal) {
 }
 
 // rfutil's messages, stat lines and create's quote of a description word,
-// with file names met by a glob in a folder whose users chose them. Off until
-// rfutil shows names through termtext::visible (it writes them as they are;
-// the first row then retitles the terminal and fills its clipboard).
-TEST(HostileNames, DISABLED_RfutilNeverActsOnTheTerminal) {
+// with file names met by a glob in a folder whose users chose them.
+TEST(HostileNames, RfutilNeverActsOnTheTerminal) {
   testcommon::TempDir dir;
   pqdata::build(dir.path(), termtest::hostiledata());
   std::string records = testcommon::readfile(pqdata::filepath(dir.path(), "qorpnqs2.dat"));
