@@ -117,8 +117,15 @@ constexpr uint16_t kfnocase = 0x0400;   // letters compared without case
 constexpr uint16_t ffvariable = 0x0001;  // variable-length records
 constexpr uint16_t fftruncate = 0x0002;  // blank truncation
 constexpr uint16_t ffprealloc = 0x0004;  // pages pre-allocated
+constexpr uint16_t ffcompress = 0x0008;  // compressed records
 constexpr uint16_t ffkeyonly = 0x0010;   // key-only file (no data records)
+constexpr uint16_t ffbalance = 0x0020;   // balanced index pages
+constexpr uint16_t fffree10 = 0x0040;    // free-space threshold 10% (both bits: 30%)
+constexpr uint16_t fffree20 = 0x0080;    // free-space threshold 20%
+constexpr uint16_t fffree30 = 0x00C0;    // free-space threshold 30%
 constexpr uint16_t ffdupptrs = 0x0100;   // linked-duplicate pointers reserved
+constexpr uint16_t ffkeynums = 0x0400;   // keys numbered by the Create buffer (byte 14)
+constexpr uint16_t ffvats = 0x0800;      // variable-tail allocation tables
 
 // Extended key types: the type byte of a segment with kfext.
 enum KeyType : int {

@@ -4,11 +4,13 @@
 
 #include <cstring>
 
+#include "recmgr/byteorder.h"
+#include "recmgr/codes.h"
+
 namespace pqdata {
 namespace {
 
-constexpr uint16_t flagdup = 0x0001, flagseg = 0x0010, flagext = 0x0100;
-constexpr uint8_t typestring = 0, typeinteger = 1;
+using namespace recmgr;
 
 // One key segment: 1-based position, length, type, and whether more follow.
 struct Segment {
@@ -30,43 +32,37 @@ struct Layout {
 const std::vector<Layout>& layouts() {
   static const std::vector<Layout> all = {
       {compname, complen, 2,
-       {{1, 30, typestring, false, true}, {31, 26, typestring, false, false},
-        {1, 30, typestring, true, false}}},
-      {defname, deflen, 1, {{1, 26, typestring, false, false}}},
+       {{1, 30, ktstring, false, true}, {31, 26, ktstring, false, false},
+        {1, 30, ktstring, true, false}}},
+      {defname, deflen, 1, {{1, 26, ktstring, false, false}}},
       {questname, questlen, 1,
-       {{3, 26, typestring, false, true}, {1, 2, typeinteger, false, false}}},
+       {{3, 26, ktstring, false, true}, {1, 2, ktinteger, false, false}}},
       {ansname, anslen, 3,
-       {{3, 26, typestring, false, true}, {29, 30, typestring, false, true},
-        {1, 2, typeinteger, false, false}, {3, 26, typestring, true, true},
-        {1, 2, typeinteger, true, false}, {29, 30, typestring, true, false}}},
-      {tallyname, tallylen, 1, {{1, 26, typestring, false, false}}},
+       {{3, 26, ktstring, false, true}, {29, 30, ktstring, false, true},
+        {1, 2, ktinteger, false, false}, {3, 26, ktstring, true, true},
+        {1, 2, ktinteger, true, false}, {29, 30, ktstring, true, false}}},
+      {tallyname, tallylen, 1, {{1, 26, ktstring, false, false}}},
   };
   return all;
 }
 
-// Stores a 16-bit little-endian value.
-void put16(uint8_t* at, uint16_t v) {
-  at[0] = uint8_t(v & 0xFF);
-  at[1] = uint8_t(v >> 8);
-}
-
 }  // namespace
 
-// The Create (14) data buffer of the named file: file specification, then one
+// The Create data buffer of the named file: file specification, then one
 // key specification per segment.
 std::vector<uint8_t> createbuffer(const char* name) {
   for (const Layout& l : layouts()) {
     if (std::strcmp(l.name, name) != 0) continue;
-    std::vector<uint8_t> buf(16 + 16 * l.segments.size(), 0);
+    std::vector<uint8_t> buf(filespecsize + keyspecsize * l.segments.size(), 0);
     put16(&buf[0], l.reclen);
     put16(&buf[2], 4096);
     put16(&buf[4], uint16_t(l.keys));
     for (size_t i = 0; i < l.segments.size(); i++) {
       const Segment& s = l.segments[i];
-      uint8_t* k = &buf[16 + 16 * i];
+      uint8_t* k = &buf[filespecsize + keyspecsize * i];
       put16(k, s.position);
       put16(k + 2, s.length);
-      put16(k + 4, uint16_t(flagext | (s.dup ? flagdup : 0) | (s.more ? flagseg : 0)));
+      put16(k + 4, uint16_t(kfext | (s.dup ? kfdup : 0) | (s.more ? kfseg : 0)));
       k[10] = s.type;
     }
     return buf;

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "recmgr/codes.h"
 #include "recmgr/recmgr.h"
 #include "tools/pqdata/keylayouts.h"
 
 namespace pqdata {
 namespace {
 
-constexpr int opopen = 0, opclose = 1, opinsert = 2, opcreate = 14;
-constexpr int opbegin = 19, opend = 20, opabort = 21;
+using namespace recmgr;
 
 // Copies text into a fixed-width field, cut to width - 1 and zero-filled.
 void field(char* dst, const std::string& text, size_t width) {
@@ -21,7 +21,7 @@ void field(char* dst, const std::string& text, size_t width) {
 
 // Throws when a record manager call failed.
 void check(int status, const char* what, const std::string& path) {
-  if (status != 0)
+  if (status != stok)
     throw std::runtime_error(std::string(what) + " " + path + ": status " +
                              std::to_string(status));
 }
@@ -47,7 +47,7 @@ class OpenFile {
   void insert(const void* record, uint16_t length) {
     std::vector<uint8_t> data(static_cast<const uint8_t*>(record),
                               static_cast<const uint8_t*>(record) + length);
-    uint8_t key[255] = {};
+    uint8_t key[maxkeylen] = {};
     uint16_t len = length;
     check(recmgr::call(opinsert, pos_, data.data(), &len, key, sizeof key, 0),
           "insert into", path_);

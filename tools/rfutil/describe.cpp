@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "recmgr/byteorder.h"
 #include "recmgr/codes.h"
 #include "tools/rfutil/elements.h"
 #include "tools/rfutil/failure.h"
@@ -33,9 +34,7 @@ constexpr TypeName typenames[] = {
 // record's 2-byte usage count.
 constexpr long pageuse = 8;
 
-constexpr uint16_t ffvariable = 0x0001, fftruncate = 0x0002, ffprealloc = 0x0004,
-                   ffcompress = 0x0008, ffkeyonly = 0x0010, ffbalance = 0x0020,
-                   ffdupptrs = 0x0100, ffkeynums = 0x0400, ffvats = 0x0800;
+using namespace recmgr;
 
 // Lower-cases ASCII letters.
 std::string lower(std::string s) {
@@ -43,10 +42,8 @@ std::string lower(std::string s) {
   return s;
 }
 
-// Appends a little-endian 16-bit value.
-void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-  b[at] = static_cast<uint8_t>(v), b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
+// Stores a 16-bit value at byte at of b.
+void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) { recmgr::put16(&b[at], v); }
 
 // The elements being read and what has been gathered so far.
 struct Reader {
@@ -204,7 +201,7 @@ uint16_t pageoptions(Reader& r, Description& d, std::vector<uint8_t>& head) {
   if (const std::string* v = r.el.take("fthreshold")) {
     long t = r.number(*v, "fthreshold", 5, 30);
     if (t != 5 && t != 10 && t != 20 && t != 30) r.el.fail("fthreshold=" + *v + ": must be 5, 10, 20 or 30");
-    flags |= static_cast<uint16_t>(t == 10 ? 0x40 : t == 20 ? 0x80 : t == 30 ? 0xC0 : 0);
+    flags |= static_cast<uint16_t>(t == 10 ? fffree10 : t == 20 ? fffree20 : t == 30 ? fffree30 : 0);
   }
   if (r.takeyes("vats")) flags |= ffvats;
   r.takeyes("huge");

@@ -22,18 +22,18 @@ std::string yn(const char* keyword, int on) { return std::string(keyword) + (on 
 // The file-level elements, in the standard order.
 std::string filepart(const Layout& l) {
   uint16_t ff = l.fileflags;
-  std::string d = "record=" + std::to_string(l.reclen) + " " + yn("variable", ff & 0x0001);
-  if (ff & 0x0100) d += " dupkey=" + std::to_string(l.dupptrs);
-  if (ff & 0x0002) d += " truncate=y";
-  if (ff & 0x0008) d += " compress=y";
+  std::string d = "record=" + std::to_string(l.reclen) + " " + yn("variable", ff & recmgr::ffvariable);
+  if (ff & recmgr::ffdupptrs) d += " dupkey=" + std::to_string(l.dupptrs);
+  if (ff & recmgr::fftruncate) d += " truncate=y";
+  if (ff & recmgr::ffcompress) d += " compress=y";
   d += "\nkey=" + std::to_string(l.nkeys) + " page=" + std::to_string(l.pagesize);
-  if (ff & 0x0004) d += " allocation=" + std::to_string(l.allocation ? l.allocation : 1);
+  if (ff & recmgr::ffprealloc) d += " allocation=" + std::to_string(l.allocation ? l.allocation : 1);
   d += " replace=n";
-  if (ff & 0x0010) d += " data=n";
-  if (int t = (ff >> 6) & 3) d += " fthreshold=" + std::to_string(t * 10);
-  if (ff & 0x0800) d += " vats=y";
-  if (ff & 0x0020) d += " balance=y";
-  if (ff & 0x0400) d += " usekeynum=y";
+  if (ff & recmgr::ffkeyonly) d += " data=n";
+  if (int t = (ff & recmgr::fffree30) / recmgr::fffree10) d += " fthreshold=" + std::to_string(t * 10);
+  if (ff & recmgr::ffvats) d += " vats=y";
+  if (ff & recmgr::ffbalance) d += " balance=y";
+  if (ff & recmgr::ffkeynums) d += " usekeynum=y";
   return d + "\n";
 }
 
@@ -52,7 +52,7 @@ std::string typeword(const uint8_t* seg, int key) {
 std::string segmentpart(const Layout& l, const uint8_t* seg, int key) {
   uint16_t f = get16(seg + 4);
   std::string d;
-  if (l.fileflags & 0x0400) d += "keynum=" + std::to_string(seg[14]) + " ";
+  if (l.fileflags & recmgr::ffkeynums) d += "keynum=" + std::to_string(seg[14]) + " ";
   d += "position=" + std::to_string(get16(seg)) + " length=" + std::to_string(get16(seg + 2)) + " " +
        yn("duplicates", f & recmgr::kfdup) + " " + yn("modifiable", f & recmgr::kfmod) + " type=" +
        typeword(seg, key);

@@ -60,7 +60,7 @@ RecordFile::~RecordFile() {
 // One operation on this file.
 int RecordFile::call(int op, void* data, uint16_t* len, int keynum) {
   uint16_t none = 0;
-  return recmgr::call(op, pos, data, len ? len : &none, keybuf, 255, keynum);
+  return recmgr::call(op, pos, data, len ? len : &none, keybuf, recmgr::maxkeylen, keynum);
 }
 
 // Get Position.

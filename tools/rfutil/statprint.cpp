@@ -40,7 +40,7 @@ const char* yesno(int b) { return b ? "Yes" : "No"; }
 // The type label of a segment (old-style keys: string or unsigned binary).
 const char* typelabel(const uint8_t* seg) {
   uint16_t flags = get16(seg + 4);
-  int code = (flags & recmgr::kfext) ? seg[10] : (flags & recmgr::kfbinary) ? 14 : 0;
+  int code = (flags & recmgr::kfext) ? int(seg[10]) : (flags & recmgr::kfbinary) ? int(recmgr::ktunsigned) : int(recmgr::ktstring);
   return code < 16 ? typelabels[code] : "Unknown";
 }
 
@@ -67,15 +67,15 @@ void printfile(const std::string& name, const Layout& l, int form, int version) 
   std::printf("File Statistics for %s\n", termtext::visible(name).c_str());
   printversion(l, form, version);
   std::printf("Page Size = %u\n", l.pagesize);
-  std::printf("Page Preallocation = %s\n", yesno(l.fileflags & 0x0004));
-  std::printf("Key Only = %s\n", yesno(l.fileflags & 0x0010));
+  std::printf("Page Preallocation = %s\n", yesno(l.fileflags & recmgr::ffprealloc));
+  std::printf("Key Only = %s\n", yesno(l.fileflags & recmgr::ffkeyonly));
   std::printf("Extended = No\n");
   std::printf("Total Records = %u\n", l.records);
   std::printf("Record Length = %u\n", l.reclen);
-  std::printf("Record Compression = %s\n", yesno(l.fileflags & 0x0008));
+  std::printf("Record Compression = %s\n", yesno(l.fileflags & recmgr::ffcompress));
   std::printf("Variable Records = %s\n", yesno(l.variable()));
   std::printf("Available Linked Duplicate Keys = %u\n", l.dupptrs);
-  std::printf("Balanced Key = %s\n", yesno(l.fileflags & 0x0020));
+  std::printf("Balanced Key = %s\n", yesno(l.fileflags & recmgr::ffbalance));
   std::printf("System Data = No\n");
   std::printf("Total Number of Keys = %u\n", l.nkeys);
   std::printf("Total Number of Segments = %d\n\n", l.segments);
