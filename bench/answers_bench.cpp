@@ -36,7 +36,7 @@ struct Data {
     if (!p || !*p) return;
     path = p;
     std::string name = path;
-    if (recmgr::call(recmgr::opopen, pos, nullptr, nullptr, name.data(), 255, recmgr::modereadonly))
+    if (recmgr::call(recmgr::opopen, pos, nullptr, nullptr, name.data(), recmgr::maxkeylen, recmgr::modereadonly))
       return;
     if (sqlite3_open_v2(path.c_str(), &plain, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
       return;

@@ -41,7 +41,7 @@ struct Data {
     buildrecfile();
     buildplain();
     std::string name = recfile;
-    recmgr::call(recmgr::opopen, pos, nullptr, nullptr, name.data(), 255, recmgr::modereadonly);
+    recmgr::call(recmgr::opopen, pos, nullptr, nullptr, name.data(), recmgr::maxkeylen, recmgr::modereadonly);
   }
   ~Data() {
     recmgr::call(recmgr::opclose, pos, nullptr, nullptr, nullptr, 0, 0);
@@ -66,14 +66,14 @@ struct Data {
     uint16_t len = sizeof create;
     std::string name = recfile;
     uint8_t p[recmgr::posblocksize];
-    recmgr::call(recmgr::opcreate, p, create, &len, name.data(), 255, 0);
-    recmgr::call(recmgr::opopen, p, nullptr, nullptr, name.data(), 255, 0);
+    recmgr::call(recmgr::opcreate, p, create, &len, name.data(), recmgr::maxkeylen, 0);
+    recmgr::call(recmgr::opopen, p, nullptr, nullptr, name.data(), recmgr::maxkeylen, 0);
     recmgr::call(recmgr::opbegin, nullptr, nullptr, nullptr, nullptr, 0, 0);
     uint8_t rec[reclen], key[255];
     for (uint32_t n = 0; n < records; n++) {
       makerecord(n, rec);
       len = reclen;
-      recmgr::call(recmgr::opinsert, p, rec, &len, key, 255, 0);
+      recmgr::call(recmgr::opinsert, p, rec, &len, key, recmgr::maxkeylen, 0);
     }
     recmgr::call(recmgr::opend, nullptr, nullptr, nullptr, nullptr, 0, 0);
     recmgr::call(recmgr::opclose, p, nullptr, nullptr, nullptr, 0, 0);
@@ -123,7 +123,7 @@ void keyedcalls(benchmark::State& state, int op, int exact) {
   for (auto _ : state) {
     std::memcpy(key, &keys[i++ & 4095], 4);
     uint16_t len = reclen;
-    failed += recmgr::call(op, d.pos, rec, &len, key, 255, 0) != 0;
+    failed += recmgr::call(op, d.pos, rec, &len, key, recmgr::maxkeylen, 0) != 0;
     benchmark::DoNotOptimize(rec);
   }
   state.counters["failed"] = static_cast<double>(failed);
@@ -138,12 +138,12 @@ void BM_RecmgrGetNext(benchmark::State& state) {
   Data& d = data();
   uint8_t rec[reclen], key[255] = {};
   uint16_t len = reclen;
-  recmgr::call(recmgr::opgetfirst, d.pos, rec, &len, key, 255, 0);
+  recmgr::call(recmgr::opgetfirst, d.pos, rec, &len, key, recmgr::maxkeylen, 0);
   for (auto _ : state) {
     len = reclen;
-    if (recmgr::call(recmgr::opgetnext, d.pos, rec, &len, key, 255, 0) != 0) {
+    if (recmgr::call(recmgr::opgetnext, d.pos, rec, &len, key, recmgr::maxkeylen, 0) != 0) {
       len = reclen;
-      recmgr::call(recmgr::opgetfirst, d.pos, rec, &len, key, 255, 0);
+      recmgr::call(recmgr::opgetfirst, d.pos, rec, &len, key, recmgr::maxkeylen, 0);
     }
     benchmark::DoNotOptimize(rec);
   }

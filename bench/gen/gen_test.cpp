@@ -23,13 +23,13 @@ std::vector<std::string> records(const std::string& path, uint16_t reclen) {
   uint8_t pos[recmgr::posblocksize] = {};
   std::string name = path;
   std::vector<std::string> out;
-  if (recmgr::call(recmgr::opopen, pos, nullptr, nullptr, name.data(), 255, recmgr::modereadonly))
+  if (recmgr::call(recmgr::opopen, pos, nullptr, nullptr, name.data(), recmgr::maxkeylen, recmgr::modereadonly))
     return out;
   std::string rec(reclen, '\0');
   uint8_t key[255];
   uint16_t len = reclen;
-  for (int st = recmgr::call(recmgr::opgetfirst, pos, rec.data(), &len, key, 255, 0); st == 0;
-       st = recmgr::call(recmgr::opgetnext, pos, rec.data(), &len, key, 255, 0)) {
+  for (int st = recmgr::call(recmgr::opgetfirst, pos, rec.data(), &len, key, recmgr::maxkeylen, 0); st == 0;
+       st = recmgr::call(recmgr::opgetnext, pos, rec.data(), &len, key, recmgr::maxkeylen, 0)) {
     out.push_back(rec.substr(0, len));
     len = reclen;
   }
