@@ -30,20 +30,11 @@ int knownmode(int mode) { return mode <= modenormal && mode >= modeexclusive; }
 
 std::string lastreason;  // why the last Open failed, "" when it gave no reason
 
-// Status for a file kind this engine cannot open, 0 for ours and legacy files.
-int kindstatus(FileKind kind) {
-  switch (kind) {
-    case fkours: case fkpre6: case fkv6: return stok;
-    case fkdamaged: return stio;
-    default: return stnotours;
-  }
-}
-
 }  // namespace
 
 // Opens the file's database, or a legacy file (its header and tables).
-static int openstore(const std::string& name, FileKind kind, OpenFile& f) {
-  if (kind == fkpre6 || kind == fkv6) return legacyopen(name.c_str(), f, lastreason);
+static int openstore(const std::string& name, FileForm form, OpenFile& f) {
+  if (form != formours) return legacyopen(name.c_str(), f, lastreason);
   return storeopen(name.c_str(), f.mode == modereadonly, f.store);
 }
 
@@ -54,9 +45,8 @@ int opopenfile(Call& c) {
   int st = keyname(c, name);
   if (st != stok) return st;
   if (!knownmode(c.keynum)) return stbadop;
-  FileKind kind = fkother;
-  st = probefile(name.c_str(), &kind);
-  if (st == stok) st = kindstatus(kind);
+  FileForm form = formunknown;
+  st = probefile(name.c_str(), &form);
   if (st != stok) return st;
   struct stat sb;
   if (stat(name.c_str(), &sb) != 0) return stnofile;
@@ -66,7 +56,7 @@ int opopenfile(Call& c) {
   f->dev = sb.st_dev;
   f->ino = sb.st_ino;
   f->mode = c.keynum;
-  st = openstore(name, kind, *f);
+  st = openstore(name, form, *f);
   if (st != stok) return st;
   return addfile(std::move(f), c.pos);
 }

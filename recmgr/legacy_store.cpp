@@ -124,7 +124,7 @@ int rebuild(OpenFile& f) {
   lf.orders.resize(f.store.def.keys.size());
   lf.unique.clear();
   lf.checked = std::chrono::steady_clock::now();
-  if (st != legacy::stok) return damaged("the file changed and cannot be read again: " + why);
+  if (st != recmgr::stok) return damaged("the file changed and cannot be read again: " + why);
   FileDef def;
   if (enginelayout(lf.rd.layout(), def, why) != stok || !samelayout(def, f.store.def))
     return damaged("the file's layout changed while it was open");
@@ -142,7 +142,7 @@ int refresh(OpenFile& f, int force) {
   lf.rd.forget();
   legacy::Stamp cur;
   std::string why;
-  if (lf.rd.currentstamp(cur, why) != legacy::stok) return damaged("the file was cut short while open");
+  if (lf.rd.currentstamp(cur, why) != recmgr::stok) return damaged("the file was cut short while open");
   return cur == lf.stamp ? stok : rebuild(f);
 }
 
@@ -224,7 +224,7 @@ int finish(Order& o) {
 int rankentries(Building& b, const std::vector<uint32_t>& allpos, uint32_t pagesize) {
   std::vector<uint32_t> rank;
   std::string why;
-  if (legacy::chainranks(allpos, b.links, pagesize, rank, why) != legacy::stok) return damaged(why);
+  if (legacy::chainranks(allpos, b.links, pagesize, rank, why) != recmgr::stok) return damaged(why);
   // Entries are in position order, a subset of allpos.
   size_t r = 0;
   for (Ent& e : b.order->ents) {
@@ -268,15 +268,15 @@ int buildorders(OpenFile& f, const std::vector<int>& want) {
       img.clear();
       keyimage(*b.key, value.data(), acs, img);
       Order& o = *b.order;
-      if (img.size() > 0xFFFF || o.arena.size() > UINT32_MAX - 2 - img.size()) return int(legacy::stdamaged);
+      if (img.size() > 0xFFFF || o.arena.size() > UINT32_MAX - 2 - img.size()) return int(recmgr::stio);
       o.ents.push_back({static_cast<uint32_t>(o.arena.size()), pos, 0});
       o.arena.push_back(static_cast<uint8_t>(img.size() & 0xFF));
       o.arena.push_back(static_cast<uint8_t>(img.size() >> 8));
       o.arena.insert(o.arena.end(), img.begin(), img.end());
     }
-    return int(legacy::stok);
+    return int(recmgr::stok);
   }, why);
-  if (st != legacy::stok) return damaged(why.empty() ? "a key order cannot be built" : why);
+  if (st != recmgr::stok) return damaged(why.empty() ? "a key order cannot be built" : why);
   for (Building& b : bs) {
     if (b.linked >= 0 && (st = rankentries(b, allpos, lay.pagesize)) != stok) return st;
     if ((st = finish(*b.order)) != stok) return st;
@@ -342,7 +342,7 @@ int countunique(OpenFile& f) {
   const Acs* acs = def.acs ? &*def.acs : nullptr;
   std::vector<uint8_t> value(maxkeylen + 1);
   std::string img, why;
-  int st = want.empty() ? legacy::stok : lf.rd.scan([&](uint32_t, const uint8_t* fixed, const uint32_t*) {
+  int st = want.empty() ? recmgr::stok : lf.rd.scan([&](uint32_t, const uint8_t* fixed, const uint32_t*) {
     for (size_t i = 0; i < want.size(); i++) {
       const Key& key = def.keys[want[i]];
       if (keyisnull(key, fixed)) continue;
@@ -351,9 +351,9 @@ int countunique(OpenFile& f) {
       keyimage(key, value.data(), acs, img);
       sums[i].push_back(digest(img));
     }
-    return int(legacy::stok);
+    return int(recmgr::stok);
   }, why);
-  if (st != legacy::stok) return damaged(why);
+  if (st != recmgr::stok) return damaged(why);
   for (size_t i = 0; i < want.size(); i++) {
     unique[want[i]] = distinct(sums[i]);
     std::vector<uint64_t>().swap(sums[i]);
@@ -408,8 +408,8 @@ int64_t search(const Order& o, StmtId kind, const std::string& sk, int64_t seq) 
 int fetch(OpenFile& f, int k, const Order& o, const Ent& e, Found& out) {
   std::string why;
   int st = f.legacy->rd.record(e.pos, out.rec, why);
-  if (st == legacy::stnorecord) return 1;
-  if (st != legacy::stok) return damaged(why);
+  if (st == recmgr::stbadaddr) return 1;
+  if (st != recmgr::stok) return damaged(why);
   const Key& key = f.store.def.keys[static_cast<size_t>(k)];
   if (out.rec.size() < f.store.def.reclen || keyisnull(key, out.rec.data())) return 1;
   std::vector<uint8_t> value(maxkeylen + 1);
@@ -436,7 +436,7 @@ int legacyopen(const char* path, OpenFile& f, std::string& why) {
   if (st != stok) return st;
   f.store.readonly = 1;
   const legacy::Layout& lay = lf->rd.layout();
-  f.form = lay.form == legacy::fmtv6 ? formv6 : formpre6;
+  f.form = lay.form;
   f.version = lay.version;
   lf->stamp = lf->rd.stamp();
   lf->orders.resize(def.keys.size());
@@ -461,8 +461,8 @@ int legacystatcall(OpenFile& f, Call& c) {
   int version1 = c.keynum == -1;
   st = encodestat(f.store.def, counts, version1, c.data, &cap);
   if (st != stok) return st;
-  c.data[5] = lay.form == legacy::fmtv6 && version1 ? static_cast<uint8_t>(lay.version >> 4) : 0;
-  c.data[12] = lay.form == legacy::fmtv6 && version1 ? lay.sparedups : 0;
+  c.data[5] = lay.form == formv6 && version1 ? static_cast<uint8_t>(lay.version >> 4) : 0;
+  c.data[12] = lay.form == formv6 && version1 ? lay.sparedups : 0;
   *c.datalen = cap;
   if (c.key && c.keylen > 0) c.key[0] = 0;
   return stok;
@@ -493,8 +493,8 @@ int legacydirect(OpenFile& f, uint32_t id, std::vector<uint8_t>& rec) {
   for (int attempt = 0; st == stok; attempt++) {
     std::string why;
     st = f.legacy->rd.record(id, rec, why);
-    if (st == legacy::stok) return rec.size() < f.store.def.reclen ? damaged("a record is shorter than its fixed part") : stok;
-    if (st == legacy::stnorecord) return stbadaddr;
+    if (st == recmgr::stok) return rec.size() < f.store.def.reclen ? damaged("a record is shorter than its fixed part") : stok;
+    if (st == recmgr::stbadaddr) return stbadaddr;
     if (attempt > 0) return damaged(why);
     st = rebuild(f);
   }
@@ -536,9 +536,9 @@ int legacystep(OpenFile& f, StmtId kind, uint32_t from, Found& out, int* found) 
     std::string why;
     uint32_t pos = 0;
     st = f.legacy->rd.step(from, dir, pos, why);
-    if (st == legacy::steof) return stok;
-    if (st == legacy::stok) st = f.legacy->rd.record(pos, out.rec, why);
-    if (st == legacy::stok) {
+    if (st == recmgr::steof) return stok;
+    if (st == recmgr::stok) st = f.legacy->rd.record(pos, out.rec, why);
+    if (st == recmgr::stok) {
       if (out.rec.size() < f.store.def.reclen) return damaged("a record is shorter than its fixed part");
       out.id = pos;
       return *found = 1, stok;

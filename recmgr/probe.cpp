@@ -48,28 +48,29 @@ unsigned get32be(const uint8_t* p) {
   return (unsigned(p[0]) << 24) | (unsigned(p[1]) << 16) | (unsigned(p[2]) << 8) | p[3];
 }
 
-// The legacy kind of a head that is not one of ours, or fkother.
-FileKind legacykind(const uint8_t* head, int n) {
-  switch (legacy::format(head, static_cast<size_t>(n))) {
-    case legacy::fmtpre6: return fkpre6;
-    case legacy::fmtv6: return fkv6;
-    default: return fkother;
-  }
+// The legacy form of a head that is not one of ours: 0, or 30 for neither form.
+int legacyform(const uint8_t* head, int n, FileForm* form) {
+  int f = legacy::format(head, static_cast<size_t>(n));
+  if (f != formpre6 && f != formv6) return stnotours;
+  *form = static_cast<FileForm>(f);
+  return stok;
 }
 
-// Sorts a file head into one of the kinds.
-FileKind classify(const uint8_t* head, int n) {
+// Sorts a file head: 0 with its form, 30 for no record file, 2 for one of
+// ours that is malformed.
+int classify(const uint8_t* head, int n, FileForm* form) {
   int magiclen = static_cast<int>(sizeof sqlitemagic);
   if (n < magiclen) {
     // A cut-off copy of one of ours still starts with the magic text.
-    if (n > 0 && std::memcmp(head, sqlitemagic, static_cast<size_t>(n)) == 0) return fkdamaged;
-    return legacykind(head, n);
+    if (n > 0 && std::memcmp(head, sqlitemagic, static_cast<size_t>(n)) == 0) return stio;
+    return legacyform(head, n, form);
   }
-  if (std::memcmp(head, sqlitemagic, static_cast<size_t>(magiclen)) != 0) return legacykind(head, n);
-  if (n < headersize) return fkdamaged;
-  if (get32be(head + 68) != appid) return fkother;
-  if (head[18] != rollbackversion || head[19] != rollbackversion) return fkdamaged;
-  return fkours;
+  if (std::memcmp(head, sqlitemagic, static_cast<size_t>(magiclen)) != 0) return legacyform(head, n, form);
+  if (n < headersize) return stio;
+  if (get32be(head + 68) != appid) return stnotours;
+  if (head[18] != rollbackversion || head[19] != rollbackversion) return stio;
+  *form = formours;
+  return stok;
 }
 
 // 1 when a file of ours is shorter than its header says or ends inside a
@@ -88,7 +89,7 @@ int cutshort(const uint8_t* head, off_t size) {
 }  // namespace
 
 // Reads the first bytes of the file and sorts it.
-int probefile(const char* path, FileKind* kind) {
+int probefile(const char* path, FileForm* form) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errnostatus(errno);
   struct stat sb;
@@ -101,9 +102,9 @@ int probefile(const char* path, FileKind* kind) {
   int err = errno;
   close(fd);
   if (n < 0) return errnostatus(err);
-  *kind = classify(head, n);
-  if (*kind == fkours && cutshort(head, sb.st_size)) *kind = fkdamaged;
-  return stok;
+  int st = classify(head, n, form);
+  if (st == stok && *form == formours && cutshort(head, sb.st_size)) return stio;
+  return st;
 }
 
 }  // namespace recmgr

@@ -49,13 +49,13 @@ int checklinks(const Finder& fd, const std::vector<uint32_t>& links, std::string
     uint32_t prev = links[2 * r], next = links[2 * r + 1];
     if (next != none32) {
       int64_t o = fd.find(next);
-      if (o < 0) return fail(why, stdamaged, "a duplicate chain points at no record");
-      if (links[2 * static_cast<size_t>(o)] != pos[r]) return fail(why, stdamaged, "a duplicate chain is broken");
+      if (o < 0) return fail(why, stio, "a duplicate chain points at no record");
+      if (links[2 * static_cast<size_t>(o)] != pos[r]) return fail(why, stio, "a duplicate chain is broken");
     }
     if (prev != none32) {
       int64_t o = fd.find(prev);
-      if (o < 0) return fail(why, stdamaged, "a duplicate chain points at no record");
-      if (links[2 * static_cast<size_t>(o) + 1] != pos[r]) return fail(why, stdamaged, "a duplicate chain is broken");
+      if (o < 0) return fail(why, stio, "a duplicate chain points at no record");
+      if (links[2 * static_cast<size_t>(o) + 1] != pos[r]) return fail(why, stio, "a duplicate chain is broken");
     }
   }
   return stok;
@@ -67,7 +67,7 @@ int checklinks(const Finder& fd, const std::vector<uint32_t>& links, std::string
 int chainranks(const std::vector<uint32_t>& pos, const std::vector<uint32_t>& links, uint32_t pagesize,
                std::vector<uint32_t>& rank, std::string& why) {
   const size_t n = pos.size();
-  if (links.size() != 2 * n) return fail(why, stdamaged, "the duplicate links do not match the records");
+  if (links.size() != 2 * n) return fail(why, stio, "the duplicate links do not match the records");
   Finder fd(pos, pagesize);
   if (int st = checklinks(fd, links, why)) return st;
   rank.assign(n, 0);
@@ -77,7 +77,7 @@ int chainranks(const std::vector<uint32_t>& pos, const std::vector<uint32_t>& li
     uint32_t r = 0;
     for (int64_t cur = static_cast<int64_t>(head); cur >= 0;) {
       size_t c = static_cast<size_t>(cur);
-      if (done[c]) return fail(why, stdamaged, "a duplicate chain has a loop");
+      if (done[c]) return fail(why, stio, "a duplicate chain has a loop");
       done[c] = 1;
       rank[c] = r++;
       uint32_t next = links[2 * c + 1];
@@ -86,7 +86,7 @@ int chainranks(const std::vector<uint32_t>& pos, const std::vector<uint32_t>& li
   }
   // Records never reached from a head sit on a closed ring.
   if (std::find(done.begin(), done.end(), 0) != done.end())
-    return fail(why, stdamaged, "a duplicate chain has a loop");
+    return fail(why, stio, "a duplicate chain has a loop");
   return stok;
 }
 

@@ -10,7 +10,7 @@ constexpr char sqlitemagic[] = "SQLite format 3";  // 16 bytes with its NUL
 
 // 1 when the u16 at offset 8 is a page size the legacy forms use.
 int pagesizeok(const uint8_t* head) {
-  uint16_t ps = detail::u16(head + 8);
+  uint16_t ps = detail::get16(head + 8);
   return ps >= 512 && ps <= 4096 && ps % 512 == 0;
 }
 
@@ -18,14 +18,14 @@ int pagesizeok(const uint8_t* head) {
 
 // The form of a file from its first n bytes.
 int format(const uint8_t* head, size_t n) {
-  if (!head) return fmtunknown;
+  if (!head) return formunknown;
   if (n >= sizeof sqlitemagic && std::memcmp(head, sqlitemagic, sizeof sqlitemagic) == 0)
-    return fmtours;
-  if (n < 10 || !pagesizeok(head)) return fmtunknown;
-  if (head[0] == 'F' && head[1] == 'C' && head[2] == 0 && head[3] == 0) return fmtv6;
+    return formours;
+  if (n < 10 || !pagesizeok(head)) return formunknown;
+  if (head[0] == 'F' && head[1] == 'C' && head[2] == 0 && head[3] == 0) return formv6;
   if (head[0] == 0 && head[1] == 0 && head[2] == 0 && head[3] == 0 && head[7] >= 3 && head[7] <= 5)
-    return fmtpre6;
-  return fmtunknown;
+    return formpre6;
+  return formunknown;
 }
 
 namespace detail {

@@ -9,7 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "recmgr/byteorder.h"
+#include "recmgr/codes.h"
 #include "recmgr/legacy/legacy.h"
+
+// The reader speaks the record manager's vocabulary.
+namespace legacy {
+using namespace recmgr;
+}
 
 namespace legacy::detail {
 
@@ -72,15 +79,12 @@ constexpr uint16_t ffvariable = 0x0001, fftruncate = 0x0002, ffcompress = 0x0008
 // Page type codes of 6.x pages and PAT entries.
 constexpr uint8_t ptdata = 'D', ptvar = 'V', ptacs = 'A';
 
-// Little-endian u16 at p.
-inline uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-// Little-endian u32 at p.
-inline uint32_t u32(const uint8_t* p) { return u16(p) | static_cast<uint32_t>(u16(p + 2)) << 16; }
+using recmgr::get16;
+using recmgr::get32;
 
 // Word-swapped 32-bit value at p: high word first, each word little-endian.
 inline uint32_t swapped(const uint8_t* p) {
-  return static_cast<uint32_t>(u16(p)) << 16 | u16(p + 2);
+  return static_cast<uint32_t>(get16(p)) << 16 | get16(p + 2);
 }
 
 // The bytes of the file, read with pread (never mapped: a file that shrinks
@@ -122,7 +126,7 @@ struct RawSeg {
 
 // The fields of the current File Control Record the reader uses.
 struct Header {
-  int form = fmtunknown;
+  int form = formunknown;
   uint16_t version = 0;
   uint32_t fcrpage = 0;  // physical page of the current FCR
   uint32_t usage = 0;    // 6.x: usage count of the current FCR

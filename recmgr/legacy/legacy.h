@@ -84,25 +84,19 @@
 #include <string>
 #include <vector>
 
-namespace legacy {
+#include "recmgr/codes.h"
 
-// What the first bytes of a file say it is.
-enum Format : int {
-  fmtunknown = 0,  // none of the forms below
-  fmtours = 1,     // the embedded engine's own form (an SQLite database)
-  fmtpre6 = 2,     // pre-6 legacy form (format levels 3, 4, 5)
-  fmtv6 = 3,       // 6.x legacy form (signature "FC")
-};
+namespace legacy {
 
 // Bytes of the file's start that format() needs to decide.
 constexpr size_t headsize = 16;
 
-// Record-manager statuses the reader returns; stnorecord: no record at a
-// position.
-constexpr int stok = 0, stdamaged = 2, steof = 9, stnofile = 12, stnotlegacy = 30, staccel = 42,
-              stnorecord = 43, stpermission = 94;
+// The reader answers in the record manager's vocabulary (recmgr/codes.h):
+// statuses (stio for a damaged file, stnotours for a form it cannot serve,
+// stbadaddr for no record at a position) and file forms.
 
-// The form of a file from its first n bytes (n may be short: fmtunknown then).
+// The form of a file from its first n bytes (recmgr::FileForm; n may be short:
+// formunknown then).
 int format(const uint8_t* head, size_t n);
 
 // One key segment in Create/Stat terms (offset is 0-based in the record).
@@ -128,7 +122,7 @@ using Acs = std::array<uint8_t, 265>;
 
 // What the header says about a file.
 struct Layout {
-  int form = fmtunknown;  // fmtpre6 or fmtv6
+  int form = recmgr::formunknown;  // formpre6 or formv6
   uint16_t version = 0;   // format level (3, 4, 5) or 0x0600 / 0x0610
   uint16_t reclen = 0;    // logical (fixed part) record length
   uint16_t physlen = 0;   // slot size on the data pages

@@ -13,7 +13,7 @@ namespace legacy::detail {
 namespace {
 
 // The logical page number a 6.x page header carries.
-uint32_t headerlogical(const uint8_t* pg) { return static_cast<uint32_t>(pg[0]) << 16 | u16(pg + 2); }
+uint32_t headerlogical(const uint8_t* pg) { return static_cast<uint32_t>(pg[0]) << 16 | get16(pg + 2); }
 
 // The current copy of PAT pair k, read into out: the one with the higher u16
 // usage count (the count's width is unconfirmed; the low word decides in
@@ -30,7 +30,7 @@ int currentpat(Source& src, uint64_t k, std::vector<uint8_t>& out, std::string& 
     if (src.readat(b * src.ps, src.ps, pb.data(), why)) return -2;
     vb = pb[0] == 'P' && pb[1] == 'P';
   }
-  if (va && vb) out = u16(pb.data() + patusage) > u16(pa.data() + patusage) ? std::move(pb) : std::move(pa);
+  if (va && vb) out = get16(pb.data() + patusage) > get16(pa.data() + patusage) ? std::move(pb) : std::move(pa);
   else if (va) out = std::move(pa);
   else if (vb) out = std::move(pb);
   else return 0;
@@ -43,7 +43,7 @@ std::vector<uint32_t> decodepat(const Source& src, const uint8_t* pat, uint32_t 
   std::vector<uint32_t> out(entries);
   for (uint32_t i = 0; i < entries; i++) {
     const uint8_t* e = pat + 4 + patentrysize * (i + 1);
-    uint32_t phys = static_cast<uint32_t>(e[0]) << 16 | u16(e + 2);
+    uint32_t phys = static_cast<uint32_t>(e[0]) << 16 | get16(e + 2);
     uint8_t type = e[1];
     if (type == 0 || phys == nopage || phys >= src.npages) phys = nopage;
     out[i] = static_cast<uint32_t>(type) << 24 | phys;
@@ -55,7 +55,7 @@ std::vector<uint32_t> decodepat(const Source& src, const uint8_t* pat, uint32_t 
 int takeacs(Source& src, uint32_t phys, Acs& acs, std::string& why) {
   const uint8_t* pg = nullptr;
   if (int st = src.page(phys, pg, why)) return st;
-  if (pg[acsat] != acsmark) return fail(why, stdamaged, "the alternate collating sequence page is damaged");
+  if (pg[acsat] != acsmark) return fail(why, stio, "the alternate collating sequence page is damaged");
   std::memcpy(acs.data(), pg + acsat, acs.size());
   return stok;
 }
@@ -65,7 +65,7 @@ int acspre6(State& s, std::string& why) {
   static const uint8_t head[6] = {0, 0, 1, 0, 0, 0};
   const uint8_t* pg = nullptr;
   if (s.src.npages < 2 || s.src.page(1, pg, why) || std::memcmp(pg, head, 6) != 0)
-    return fail(why, stdamaged, "a key uses an alternate collating sequence the file does not hold");
+    return fail(why, stio, "a key uses an alternate collating sequence the file does not hold");
   Acs acs;
   if (int st = takeacs(s.src, 1, acs, why)) return st;
   s.lay.acs.push_back(acs);
@@ -108,7 +108,7 @@ int firstacs(State& s, uint32_t& page, std::string& why) {
 // fit in the file.
 void mappages(const Source& src, const Header& h, PageMap& pm) {
   pm = PageMap{};
-  if (h.form != fmtv6) return;
+  if (h.form != formv6) return;
   pm.entries = src.ps / 4 - 2;
   const uint64_t stride = src.ps / 4;
   uint64_t pairs = src.npages > 2 ? (src.npages - 3) / stride + 1 : 0;
@@ -126,8 +126,8 @@ int pageentry(State& s, uint32_t L, uint32_t& phys, uint8_t& type, std::string& 
   if (g.empty()) {
     std::vector<uint8_t> pat;
     int got = currentpat(s.src, k, pat, why);
-    if (got == -2) return stdamaged;
-    if (got != 1) return fail(why, stdamaged, "page allocation table " + std::to_string(k) + " is damaged");
+    if (got == -2) return stio;
+    if (got != 1) return fail(why, stio, "page allocation table " + std::to_string(k) + " is damaged");
     g = decodepat(s.src, pat.data(), s.pm.entries);
   }
   uint32_t e = g[(L - 1) % s.pm.entries];
@@ -140,33 +140,33 @@ int pageentry(State& s, uint32_t L, uint32_t& phys, uint8_t& type, std::string& 
 // The page's own header is checked against what names it.
 int resolvepage(State& s, uint32_t page, uint8_t type, uint32_t& phys, std::string& why) {
   const uint8_t* pg = nullptr;
-  if (s.h.form == fmtpre6) {
+  if (s.h.form == formpre6) {
     if (page == 0 || page >= s.src.npages)
-      return fail(why, stdamaged, "a page pointer points outside the file");
+      return fail(why, stio, "a page pointer points outside the file");
     if (type == ptvar) {
       if (int st = s.src.page(page, pg, why)) return st;
-      if (pg[phdatabyte] & phdatabit) return fail(why, stdamaged, "a variable-tail pointer names a data page");
+      if (pg[phdatabyte] & phdatabit) return fail(why, stio, "a variable-tail pointer names a data page");
     }
     phys = page;
     return stok;
   }
   if (page == 0 || page > s.pm.count)
-    return fail(why, stdamaged, "a page pointer points outside the file");
+    return fail(why, stio, "a page pointer points outside the file");
   uint8_t t = 0;
   if (int st = pageentry(s, page, phys, t, why)) return st;
   if (t != type || phys == nopage)
-    return fail(why, stdamaged, "a page pointer names a page of the wrong kind");
+    return fail(why, stio, "a page pointer names a page of the wrong kind");
   if (int st = s.src.page(phys, pg, why)) return st;
   if (pg[1] != type || headerlogical(pg) != page)
-    return fail(why, stdamaged, "page " + std::to_string(phys) + " does not match its page table entry");
+    return fail(why, stio, "page " + std::to_string(phys) + " does not match its page table entry");
   return stok;
 }
 
 // Whether a data page read for position page `number` is a live data page.
 int checkdatapage(const State& s, const uint8_t* pg, uint32_t number, std::string& why) {
-  if (s.h.form == fmtpre6) return (pg[phdatabyte] & phdatabit) ? 1 : 0;
+  if (s.h.form == formpre6) return (pg[phdatabyte] & phdatabit) ? 1 : 0;
   if (pg[1] != ptdata || headerlogical(pg) != number)
-    return fail(why, stdamaged, "a data page does not match its page table entry");
+    return fail(why, stio, "a data page does not match its page table entry");
   return 1;
 }
 
@@ -176,7 +176,7 @@ int readacs(State& s, std::string& why) {
   for (const auto& k : s.lay.keys)
     for (const auto& g : k.segs) any |= (g.flags & kfacs) != 0;
   if (!any) return stok;
-  if (s.h.form == fmtpre6) return acspre6(s, why);
+  if (s.h.form == formpre6) return acspre6(s, why);
   std::vector<std::pair<uint32_t, int>> seen;
   uint32_t deflt = 0;
   if (int st = firstacs(s, deflt, why)) return st;
@@ -185,7 +185,7 @@ int readacs(State& s, std::string& why) {
       Segment& g = s.lay.keys[k].segs[j];
       if (!(g.flags & kfacs)) continue;
       uint32_t page = s.h.keys[k][j].acspage ? s.h.keys[k][j].acspage : deflt;
-      if (page == 0) return fail(why, stdamaged, "a key uses an alternate collating sequence the file does not hold");
+      if (page == 0) return fail(why, stio, "a key uses an alternate collating sequence the file does not hold");
       if (int st = acsindex(s, page, seen, g.acs, why)) return st;
     }
   return stok;

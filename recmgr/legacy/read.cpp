@@ -41,7 +41,7 @@ void takelayout(State& s) {
   }
   s.sl = slotlayout(h.form, h.variable, h.truncate, h.reclen, out.nlinked);
   s.slots = (s.src.ps - pageheader) / h.physlen;
-  if (h.form == fmtv6 && h.physlen > s.sl.need) out.sparedups = static_cast<uint8_t>((h.physlen - s.sl.need) / 8);
+  if (h.form == formv6 && h.physlen > s.sl.need) out.sparedups = static_cast<uint8_t>((h.physlen - s.sl.need) / 8);
 }
 
 // Status for a failed open.
@@ -49,7 +49,7 @@ int openstatus(int err, const char* path, std::string& why) {
   std::string text = std::string(path) + ": " + std::strerror(err);
   if (err == ENOENT || err == ENOTDIR) return fail(why, stnofile, text);
   if (err == EACCES || err == EPERM) return fail(why, stpermission, text);
-  return fail(why, stdamaged, text);
+  return fail(why, stio, text);
 }
 
 // The form of the file from its first bytes.
@@ -58,8 +58,8 @@ int headform(const Source& src, std::string& why) {
   size_t n = src.size < headsize ? static_cast<size_t>(src.size) : headsize;
   if (n && src.readat(0, n, head, why)) return -1;
   int form = format(head, n);
-  if (form == fmtours) return fail(why, -stnotlegacy, "the file is in the engine's own form, not a legacy file");
-  if (form != fmtpre6 && form != fmtv6) return fail(why, -stnotlegacy, "not a record file");
+  if (form == formours) return fail(why, -stnotours, "the file is in the engine's own form, not a legacy file");
+  if (form != formpre6 && form != formv6) return fail(why, -stnotours, "not a record file");
   return form;
 }
 
@@ -81,7 +81,7 @@ void Reader::strict() {
 // Reads header, tables and collating sequences from the source.
 int Reader::openfrom(std::string& why) {
   int form = headform(s->src, why);
-  if (form == -1) return stdamaged;
+  if (form == -1) return stio;
   if (form < 0) return -form;
   s->freeread = 0;
   s->freed.clear();
@@ -102,7 +102,7 @@ int Reader::open(const char* path, std::string& why) {
   if (!S_ISREG(sb.st_mode)) return fail(why, stnofile, std::string(path) + ": not a regular file");
   // Positions are 32-bit file offsets: larger files cannot be legacy files.
   if (static_cast<uint64_t>(sb.st_size) >= none32)
-    return fail(why, stdamaged, std::string(path) + ": too large for a record file");
+    return fail(why, stio, std::string(path) + ": too large for a record file");
   s->src.usefd(fd, static_cast<uint64_t>(sb.st_size));
   return openfrom(why);
 }
@@ -114,7 +114,7 @@ int Reader::openimage(const uint8_t* data, size_t n, std::string& why) {
 
 int Reader::reopen(std::string& why) {
   uint64_t n = s->src.currentsize();
-  if (n >= none32) return fail(why, stdamaged, "the file grew too large for a record file");
+  if (n >= none32) return fail(why, stio, "the file grew too large for a record file");
   s->src.size = n;
   int strict = s->strict;
   int st = openfrom(why);
@@ -134,18 +134,18 @@ int Reader::currentstamp(Stamp& out, std::string& why) {
   out = Stamp{};
   out.size = s->src.currentsize();
   uint8_t fcr[2][fcrstampbytes] = {};
-  int copies = s->h.form == fmtv6 ? 2 : 1;
+  int copies = s->h.form == formv6 ? 2 : 1;
   for (int i = 0; i < copies; i++)
     if (out.size < static_cast<uint64_t>(i + 1) * s->src.ps ||
         s->src.readat(static_cast<uint64_t>(i) * s->src.ps, sizeof fcr[i], fcr[i], why))
-      return stdamaged;
+      return stio;
   uint32_t cur = 0;
-  if (copies == 2 && fcr[1][0] == 'F' && fcr[1][1] == 'C' && u32(fcr[1] + fcrusage) > u32(fcr[0] + fcrusage)) cur = 1;
+  if (copies == 2 && fcr[1][0] == 'F' && fcr[1][1] == 'C' && get32(fcr[1] + fcrusage) > get32(fcr[0] + fcrusage)) cur = 1;
   const uint8_t* f = fcr[cur];
   out.fcrpage = cur;
-  out.usage = copies == 2 ? u32(f + fcrusage) : 0;
-  out.nrecords = static_cast<uint32_t>(u16(f + fcrrecshigh)) << 16 | u16(f + fcrrecslow);
-  out.pagecount = static_cast<uint32_t>(u16(f + fcrpageshigh)) << 16 | u16(f + fcrpageslow);
+  out.usage = copies == 2 ? get32(f + fcrusage) : 0;
+  out.nrecords = static_cast<uint32_t>(get16(f + fcrrecshigh)) << 16 | get16(f + fcrrecslow);
+  out.pagecount = static_cast<uint32_t>(get16(f + fcrpageshigh)) << 16 | get16(f + fcrpageslow);
   return stok;
 }
 

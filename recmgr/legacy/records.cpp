@@ -25,22 +25,22 @@ int isslot(State& s, uint32_t addr, std::string& why) {
 // fragment in use (f + 1, f + 2, ...) begins.
 int fragment(const State& s, const uint8_t* pg, uint32_t f, uint32_t& off, uint32_t& len, std::string& why) {
   int64_t at = static_cast<int64_t>(s.src.ps) - 2 - 2 * static_cast<int64_t>(f);
-  if (at < pageheader) return fail(why, stdamaged, "a variable-tail pointer names no fragment");
-  uint16_t e = u16(pg + at);
-  if (e == 0xFFFF) return fail(why, stdamaged, "a variable-tail pointer names a deleted fragment");
+  if (at < pageheader) return fail(why, stio, "a variable-tail pointer names no fragment");
+  uint16_t e = get16(pg + at);
+  if (e == 0xFFFF) return fail(why, stio, "a variable-tail pointer names a deleted fragment");
   off = e & fragoffset;
-  if (off < pageheader || off > at) return fail(why, stdamaged, "a variable page's fragment table is damaged");
+  if (off < pageheader || off > at) return fail(why, stio, "a variable page's fragment table is damaged");
   for (uint32_t g = f + 1; g <= 256; g++) {
     int64_t gat = static_cast<int64_t>(s.src.ps) - 2 - 2 * static_cast<int64_t>(g);
     if (gat < pageheader || gat < off) break;
-    uint16_t ge = u16(pg + gat);
+    uint16_t ge = get16(pg + gat);
     if (ge == 0xFFFF) continue;
     uint32_t end = ge & fragoffset;
     if (end < off || end > gat) break;
     len = end - off;
     return stok;
   }
-  return fail(why, stdamaged, "a variable page's fragment table is damaged");
+  return fail(why, stio, "a variable page's fragment table is damaged");
 }
 
 // Marks fragment f of physical page phys as taken (within this record, and
@@ -48,13 +48,13 @@ int fragment(const State& s, const uint8_t* pg, uint32_t f, uint32_t& off, uint3
 int takefragment(State& s, std::vector<uint64_t>& mine, uint32_t phys, uint32_t f, std::string& why) {
   uint64_t id = static_cast<uint64_t>(phys) << 8 | f;
   if (std::find(mine.begin(), mine.end(), id) != mine.end())
-    return fail(why, stdamaged, "a variable-tail chain has a loop");
+    return fail(why, stio, "a variable-tail chain has a loop");
   mine.push_back(id);
   if (!s.strict) return stok;
   if (s.taken.size() < s.src.npages) s.taken.resize(s.src.npages);
   uint64_t& word = s.taken[phys][f / 64];
   uint64_t bit = uint64_t{1} << (f % 64);
-  if (word & bit) return fail(why, stdamaged, "a variable-tail chain has a loop");
+  if (word & bit) return fail(why, stio, "a variable-tail chain has a loop");
   word |= bit;
   return stok;
 }
@@ -76,8 +76,8 @@ int readtail(State& s, const uint8_t* ptr, std::vector<uint8_t>& out, std::strin
     if (int st = takefragment(s, mine, phys, f, why)) return st;
     // 6.x fragments all start with the next pointer; pre-6 ones only when
     // bit 15 of their table entry is set.
-    int chained = s.h.form == fmtv6 || (u16(pg + s.src.ps - 2 - 2 * f) & fragchained);
-    if (chained && len < tailptrsize) return fail(why, stdamaged, "a variable-tail fragment is too short");
+    int chained = s.h.form == formv6 || (get16(pg + s.src.ps - 2 - 2 * f) & fragchained);
+    if (chained && len < tailptrsize) return fail(why, stio, "a variable-tail fragment is too short");
     uint32_t skip = chained ? tailptrsize : 0;
     out.insert(out.end(), pg + off + skip, pg + off + len);
     if (!chained) return stok;
@@ -87,9 +87,9 @@ int readtail(State& s, const uint8_t* ptr, std::vector<uint8_t>& out, std::strin
 
 // Truncated records: appends the stored count of trailing blanks (unverified place).
 int restoreblanks(State& s, const uint8_t* slot, std::vector<uint8_t>& out, std::string& why) {
-  uint16_t n = u16(slot + s.sl.blanks);
+  uint16_t n = get16(slot + s.sl.blanks);
   if (s.strict) {
-    if (n > s.blankbudget) return fail(why, stdamaged, "the blank counts of truncated records are implausible");
+    if (n > s.blankbudget) return fail(why, stio, "the blank counts of truncated records are implausible");
     s.blankbudget -= n;
   }
   out.insert(out.end(), n, ' ');
@@ -99,7 +99,7 @@ int restoreblanks(State& s, const uint8_t* slot, std::vector<uint8_t>& out, std:
 // The physical page of position page number `number`: 1 found, 0 when no
 // data page has that number, -1 on damage (why says).
 int physof(State& s, uint32_t number, uint32_t& phys, std::string& why) {
-  if (s.h.form == fmtpre6) {
+  if (s.h.form == formpre6) {
     if (number == 0 || number >= s.src.npages) return 0;
     phys = number;
     return 1;
@@ -118,7 +118,7 @@ int64_t slotindex(const State& s, uint32_t pos) {
 }
 
 // The last page number positions can have.
-uint32_t lastnumber(const State& s) { return s.h.form == fmtpre6 ? s.src.npages - 1 : s.pm.count; }
+uint32_t lastnumber(const State& s) { return s.h.form == formpre6 ? s.src.npages - 1 : s.pm.count; }
 
 // The next (dir 1) or previous (dir -1) page number after `number` that is
 // a data page, into next (0 when there is none); returns a status.
@@ -128,7 +128,7 @@ int nextpage(State& s, uint32_t number, int dir, uint32_t& next, std::string& wh
   for (; n >= 1 && n <= static_cast<int64_t>(lastnumber(s)); n += dir) {
     uint32_t phys = 0;
     int got = physof(s, static_cast<uint32_t>(n), phys, why);
-    if (got < 0) return stdamaged;
+    if (got < 0) return stio;
     if (got) return next = static_cast<uint32_t>(n), stok;
   }
   return stok;
@@ -139,13 +139,13 @@ int nextpage(State& s, uint32_t number, int dir, uint32_t& next, std::string& wh
 // Pre-6: collects the free chain that starts at FCR 0x10 (read past the
 // page cache, which keeps the pages of records read).
 int collectfree(State& s, std::string& why) {
-  if (s.h.form != fmtpre6 || s.freeread) return stok;
+  if (s.h.form != formpre6 || s.freeread) return stok;
   std::vector<uint32_t> seen;
   for (uint32_t addr = s.h.freechain; addr != none32;) {
     // A deleted slot holds the next address in its first 4 bytes.
-    if (addr > s.src.size - 4) return fail(why, stdamaged, "the free-record chain points outside the file");
-    if (!isslot(s, addr, why)) return fail(why, stdamaged, "the free-record chain names no record slot");
-    if (seen.size() > s.src.size / s.h.physlen) return fail(why, stdamaged, "the free-record chain has a loop");
+    if (addr > s.src.size - 4) return fail(why, stio, "the free-record chain points outside the file");
+    if (!isslot(s, addr, why)) return fail(why, stio, "the free-record chain names no record slot");
+    if (seen.size() > s.src.size / s.h.physlen) return fail(why, stio, "the free-record chain has a loop");
     seen.push_back(addr);
     uint8_t next[4];
     if (int st = s.src.readat(addr, sizeof next, next, why)) return st;
@@ -153,7 +153,7 @@ int collectfree(State& s, std::string& why) {
   }
   std::sort(seen.begin(), seen.end());
   if (std::adjacent_find(seen.begin(), seen.end()) != seen.end())
-    return fail(why, stdamaged, "the free-record chain has a loop");
+    return fail(why, stio, "the free-record chain has a loop");
   s.freed = std::move(seen);
   s.freeread = 1;
   return stok;
@@ -162,7 +162,7 @@ int collectfree(State& s, std::string& why) {
 // A slot holds a record: 6.x a usage count other than 0; pre-6 not on the
 // free chain and not all zero (never used).
 int slotlive(const State& s, const uint8_t* slot, uint32_t pos) {
-  if (s.h.form == fmtv6) return u16(slot) != 0;
+  if (s.h.form == formv6) return get16(slot) != 0;
   if (std::binary_search(s.freed.begin(), s.freed.end(), pos)) return 0;
   return !std::all_of(slot, slot + s.h.physlen, [](uint8_t b) { return b == 0; });
 }
@@ -178,15 +178,15 @@ int Reader::record(uint32_t pos, std::vector<uint8_t>& out, std::string& why) {
   out.clear();
   uint32_t phys = 0;
   int got = physof(*s, pos / s->src.ps, phys, why);
-  if (got < 0) return stdamaged;
-  if (!got || slotindex(*s, pos) < 0) return stnorecord;
+  if (got < 0) return stio;
+  if (!got || slotindex(*s, pos) < 0) return stbadaddr;
   if (int st = collectfree(*s, why)) return st;
   const uint8_t* pg = nullptr;
   if (int st = s->src.page(phys, pg, why)) return st;
   int data = checkdatapage(*s, pg, pos / s->src.ps, why);
-  if (data == stdamaged) return stdamaged;
+  if (data == stio) return stio;
   const uint8_t* slot0 = pg + pos % s->src.ps;
-  if (!data || !slotlive(*s, slot0, pos)) return stnorecord;
+  if (!data || !slotlive(*s, slot0, pos)) return stbadaddr;
   // The slot is copied: reading the tail may reuse the cached page.
   std::vector<uint8_t> slot(slot0, slot0 + s->h.physlen);
   out.assign(slot.begin() + s->sl.data, slot.begin() + s->sl.data + s->h.reclen);
@@ -199,7 +199,7 @@ int Reader::record(uint32_t pos, std::vector<uint8_t>& out, std::string& why) {
     Stamp now;
     if (s->src.readat(static_cast<uint64_t>(phys) * s->src.ps + pos % s->src.ps, again.size(), again.data(), why) ||
         again != slot || currentstamp(now, why) || !(now == stamp()))
-      return out.clear(), fail(why, stdamaged, "the file changed while a record was read");
+      return out.clear(), fail(why, stio, "the file changed while a record was read");
   }
   if (s->sl.blanks >= 0)
     if (int st = restoreblanks(*s, slot.data(), out, why)) return out.clear(), st;
@@ -228,7 +228,7 @@ int Reader::step(uint32_t from, int dir, uint32_t& pos, std::string& why) {
       slot = at + dir;
     }
     int got = physof(*s, number, phys, why);
-    if (got < 0) return stdamaged;
+    if (got < 0) return stio;
     if (!got) {
       if (int st = nextpage(*s, number, dir, number, why)) return st;
       slot = dir > 0 ? 0 : lastslot;
@@ -236,14 +236,14 @@ int Reader::step(uint32_t from, int dir, uint32_t& pos, std::string& why) {
   }
   while (number != 0) {
     const uint8_t* pg = nullptr;
-    if (physof(*s, number, phys, why) < 0) return stdamaged;
+    if (physof(*s, number, phys, why) < 0) return stio;
     if (int st = s->src.page(phys, pg, why)) return st;
     int data = checkdatapage(*s, pg, number, why);
-    if (data == stdamaged) return stdamaged;
+    if (data == stio) return stio;
     for (; data && slot >= 0 && slot <= lastslot; slot += dir) {
       uint32_t off = pageheader + static_cast<uint32_t>(slot) * s->h.physlen;
       uint64_t p = static_cast<uint64_t>(number) * ps + off;
-      if (p >= none32) return fail(why, stdamaged, "a record lies beyond the addressable range");
+      if (p >= none32) return fail(why, stio, "a record lies beyond the addressable range");
       if (slotlive(*s, pg + off, static_cast<uint32_t>(p))) return pos = static_cast<uint32_t>(p), stok;
     }
     if (int st = nextpage(*s, number, dir, number, why)) return st;

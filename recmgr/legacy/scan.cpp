@@ -22,7 +22,7 @@ struct Visitpage {
 
 // The pages that may hold records, in position order.
 int visitpages(State& s, std::vector<Visitpage>& out, std::string& why) {
-  if (s.h.form == fmtpre6) {
+  if (s.h.form == formpre6) {
     for (uint32_t pg = 1; pg < s.src.npages; pg++) out.push_back({pg, pg});
     return stok;
   }
@@ -39,16 +39,16 @@ int visitpages(State& s, std::vector<Visitpage>& out, std::string& why) {
 int visitpage(const State& s, const uint8_t* pg, uint32_t number, uint32_t& count, std::vector<uint32_t>& links,
               const Visit& fn, std::string& why) {
   int data = checkdatapage(s, pg, number, why);
-  if (data != 1) return data == 0 ? stok : stdamaged;
+  if (data != 1) return data == 0 ? stok : stio;
   const int nl = s.lay.nlinked;
   for (uint32_t i = 0; i < s.slots; i++) {
     uint32_t off = pageheader + i * s.h.physlen;
     uint64_t pos = static_cast<uint64_t>(number) * s.src.ps + off;
-    if (pos >= none32) return fail(why, stdamaged, "a record lies beyond the addressable range");
+    if (pos >= none32) return fail(why, stio, "a record lies beyond the addressable range");
     const uint8_t* slot = pg + off;
     if (!slotlive(s, slot, static_cast<uint32_t>(pos))) continue;
     // Live records past the header's count mean the count does not match.
-    if (count == s.h.nrecords) return fail(why, stdamaged, "the data pages hold more records than the header counts");
+    if (count == s.h.nrecords) return fail(why, stio, "the data pages hold more records than the header counts");
     count++;
     for (int j = 0; j < nl; j++) {
       links[2 * j] = swapped(slot + s.sl.dups + dupsize * j);
@@ -78,7 +78,7 @@ int Reader::scan(const Visit& fn, std::string& why) {
     i += n;
   }
   if (count != s->h.nrecords)
-    return fail(why, stdamaged, "the header counts " + std::to_string(s->h.nrecords) + " records, the data pages hold " +
+    return fail(why, stio, "the header counts " + std::to_string(s->h.nrecords) + " records, the data pages hold " +
                                     std::to_string(count));
   return stok;
 }

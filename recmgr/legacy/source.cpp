@@ -36,7 +36,7 @@ uint64_t Source::currentsize() const {
 
 int Source::readat(uint64_t off, size_t n, uint8_t* out, std::string& why) const {
   if (fd < 0) {
-    if (off > size || n > size - off) return fail(why, stdamaged, "the file ends inside a page it needs");
+    if (off > size || n > size - off) return fail(why, stio, "the file ends inside a page it needs");
     std::memcpy(out, image + off, n);
     return stok;
   }
@@ -44,15 +44,15 @@ int Source::readat(uint64_t off, size_t n, uint8_t* out, std::string& why) const
   while (got < n) {
     ssize_t r = ::pread(fd, out + got, n - got, static_cast<off_t>(off + got));
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return fail(why, stdamaged, std::string("cannot read the file: ") + std::strerror(errno));
-    if (r == 0) return fail(why, stdamaged, "the file ends inside a page it needs");
+    if (r < 0) return fail(why, stio, std::string("cannot read the file: ") + std::strerror(errno));
+    if (r == 0) return fail(why, stio, "the file ends inside a page it needs");
     got += static_cast<size_t>(r);
   }
   return stok;
 }
 
 int Source::page(uint32_t pg, const uint8_t*& p, std::string& why) {
-  if (pg >= npages) return fail(why, stdamaged, "a page lies beyond the end of the file");
+  if (pg >= npages) return fail(why, stio, "a page lies beyond the end of the file");
   if (cache.size() != slots * ps) {
     cache.assign(slots * ps, 0);
     full.fill(0);

@@ -27,7 +27,7 @@ int readall(Reader& rd, File& out, std::string& why) {
   if (st) return st;
   std::vector<uint8_t> rec;
   for (uint32_t p : pos) {
-    if ((st = rd.record(p, rec, why))) return st == stnorecord ? fail(why, stdamaged, "a record vanished") : st;
+    if ((st = rd.record(p, rec, why))) return st == stbadaddr ? fail(why, stio, "a record vanished") : st;
     out.records.push_back({p, static_cast<uint32_t>(out.bytes.size()), static_cast<uint32_t>(rec.size())});
     out.bytes.insert(out.bytes.end(), rec.begin(), rec.end());
   }

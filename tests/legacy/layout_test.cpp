@@ -89,7 +89,7 @@ TEST(LegacyLayout, AcsKeyWithoutAcsPageIsDamaged) {
     s.keys = legacytest::samplekeys(true, false);
     legacy::File f;
     std::string why;
-    EXPECT_EQ(legacytest::readbytes(legacygen::build(s).bytes, f, why), legacy::stdamaged) << form;
+    EXPECT_EQ(legacytest::readbytes(legacygen::build(s).bytes, f, why), recmgr::stio) << form;
     EXPECT_NE(why.find("collating"), std::string::npos) << why;
   }
 }

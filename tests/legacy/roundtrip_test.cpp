@@ -60,8 +60,8 @@ TEST(LegacyRoundTrip, RecordsPositionsAndChains) {
     legacygen::Output o = legacygen::build(s);
     legacy::File f;
     std::string why;
-    ASSERT_EQ(legacytest::readbytes(o.bytes, f, why), legacy::stok) << why;
-    EXPECT_EQ(f.form, s.form == 6 ? legacy::fmtv6 : legacy::fmtpre6);
+    ASSERT_EQ(legacytest::readbytes(o.bytes, f, why), recmgr::stok) << why;
+    EXPECT_EQ(f.form, s.form == 6 ? recmgr::formv6 : recmgr::formpre6);
     EXPECT_EQ(f.reclen, s.reclen);
     EXPECT_EQ(f.pagesize, s.ps);
     EXPECT_EQ(f.physlen, o.physlen);
@@ -115,7 +115,7 @@ TEST(LegacyRoundTrip, StaleShadowAndStaleHeaderAreNotRead) {
     uint32_t cur = second ? 1 : 0;
     std::swap(b[cur * 512 + 4], b[(1 - cur) * 512 + 4]);
     std::swap(b[(2 + cur) * 512 + 4], b[(3 - cur) * 512 + 4]);
-    EXPECT_EQ(legacytest::readbytes(b, f, why), legacy::stdamaged);
+    EXPECT_EQ(legacytest::readbytes(b, f, why), recmgr::stio);
   }
 }
 

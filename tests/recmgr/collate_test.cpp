@@ -128,7 +128,7 @@ TEST_F(Segmented, GetEqualAndGreaterOrEqualUseTheWholeKey) {
   ASSERT_EQ(f.get(opgetequal, 0, value(5, "BOB", 1)), 0);
   EXPECT_EQ(f.rec[tagat], '1');
   EXPECT_EQ(f.key.substr(0, 9), value(5, "bob", 1));  // the stored bytes come back
-  EXPECT_EQ(f.get(opgetequal, 0, value(5, "BOB", 2)), 4);
+  EXPECT_EQ(f.get(opgetequal, 0, value(5, "BOB", 2)), stnotfound);
   ASSERT_EQ(f.get(opgetge, 0, value(6, "", 0)), 0);
   EXPECT_EQ(f.rec[tagat], '4');
   ASSERT_EQ(f.get(opgetless, 0, value(7, "alice", 2)), 0);
@@ -153,8 +153,8 @@ TEST(NullKeys, RecordsWithNullValuesAreLeftOutOfThatIndex) {
   EXPECT_EQ(rmtest::walk(f, 0, opgetfirst, opgetnext, tagat), "BC");
   EXPECT_EQ(rmtest::walk(f, 1, opgetfirst, opgetnext, tagat), "C");
   EXPECT_EQ(rmtest::walk(f, 2, opgetfirst, opgetnext, tagat), "ABC");
-  EXPECT_EQ(f.get(opgetequal, 0, "    "), 4);
-  EXPECT_EQ(f.get(opgetequal, 1, "ab  "), 4);
+  EXPECT_EQ(f.get(opgetequal, 0, "    "), stnotfound);
+  EXPECT_EQ(f.get(opgetequal, 1, "ab  "), stnotfound);
 }
 
 TEST(UniqueKeys, ASecondEqualValueIsRefusedAndNothingIsStored) {
@@ -163,7 +163,7 @@ TEST(UniqueKeys, ASecondEqualValueIsRefusedAndNothingIsStored) {
   std::vector<rmtest::KeyDesc> keys = {{{1, 4, kfdup, ktstring}}, {{5, 2, 0, ktinteger}}};
   ASSERT_EQ(f.make(dir.file("u.dat"), rmtest::createbuffer(reclen, 512, keys)), 0);
   ASSERT_EQ(f.insert(rec("aaaa" + rmtest::le(1, 2), 'A')), 0);
-  EXPECT_EQ(f.insert(rec("bbbb" + rmtest::le(1, 2), 'B')), 5);
+  EXPECT_EQ(f.insert(rec("bbbb" + rmtest::le(1, 2), 'B')), stdupkey);
   EXPECT_EQ(rmtest::walk(f, 0, opgetfirst, opgetnext, tagat), "A");
   std::string st;
   ASSERT_EQ(f.stat(st), 0);

@@ -51,7 +51,7 @@ TEST_F(Currency, InsertMakesTheNewRecordCurrentOnTheKeyGiven) {
   EXPECT_EQ(f.rec[tagat], 'C');
   ASSERT_EQ(f.insert(row("zed", 0, 'F'), 1), 0);
   EXPECT_EQ(f.key.substr(0, 2), rmtest::le(0, 2));
-  EXPECT_EQ(f.get(opgetnext, 0), 7);
+  EXPECT_EQ(f.get(opgetnext, 0), stdiffkeynum);
   ASSERT_EQ(f.get(opgetnext, 1), 0);
   EXPECT_EQ(f.rec[tagat], 'A');
 }
@@ -60,7 +60,7 @@ TEST_F(Currency, UpdateThatChangesTheKeyMovesToTheEndOfItsNewGroup) {
   fill();
   ASSERT_EQ(f.get(opgetequal, 0, name8("carol")), 0);
   ASSERT_EQ(f.update(row("bob", 3, 'C')), 0);
-  EXPECT_EQ(f.get(opgetnext, 0), 9);  // C is now the last record of key 0
+  EXPECT_EQ(f.get(opgetnext, 0), steof);  // C is now the last record of key 0
   EXPECT_EQ(tags(0), "DABC");
   // An update that leaves the key alone keeps the record's place.
   ASSERT_EQ(f.get(opgetequal, 0, name8("bob")), 0);
@@ -73,14 +73,14 @@ TEST_F(Currency, UpdateThatChangesTheKeyMovesToTheEndOfItsNewGroup) {
 TEST_F(Currency, UpdateRefusalsLeaveTheRecordAsItWas) {
   fill();
   ASSERT_EQ(f.get(opgetequal, 1, rmtest::le(2, 2)), 0);
-  EXPECT_EQ(f.update(row("bob", 7, 'B'), 1), 10);  // key 1 is not modifiable
-  EXPECT_EQ(f.update(row("bob", 2, 'B'), 0), 7);   // positioned on key 1
+  EXPECT_EQ(f.update(row("bob", 7, 'B'), 1), stmodkey);  // key 1 is not modifiable
+  EXPECT_EQ(f.update(row("bob", 2, 'B'), 0), stdiffkeynum);   // positioned on key 1
   std::vector<rmtest::KeyDesc> keys = {{{1, 8, kfmod, ktstring}}};
   RmFile g;
   ASSERT_EQ(g.make(dir.file("u.dat"), rmtest::createbuffer(16, 512, keys)), 0);
   ASSERT_EQ(g.insert(row("x", 0, '1')), 0);
   ASSERT_EQ(g.insert(row("y", 0, '2')), 0);
-  EXPECT_EQ(g.update(row("x", 0, '2')), 5);
+  EXPECT_EQ(g.update(row("x", 0, '2')), stdupkey);
   ASSERT_EQ(g.get(opgetlast, 0), 0);
   EXPECT_EQ(g.rec, row("y", 0, '2'));
   EXPECT_EQ(rmtest::walk(g, 0, opgetfirst, opgetnext, tagat), "12");
@@ -106,7 +106,7 @@ TEST_F(Currency, UpdateOrDeleteNeedACurrentRecordOnTheSameKey) {
   fill();
   ASSERT_EQ(f.close(), 0);
   ASSERT_EQ(f.open(path), 0);
-  EXPECT_EQ(f.update(row("bob", 1, 'A')), 8);
+  EXPECT_EQ(f.update(row("bob", 1, 'A')), stbadpos);
   EXPECT_EQ(f.remove(0), 8);
   uint32_t p = 0;
   EXPECT_EQ(f.position(&p), 8);
@@ -124,7 +124,7 @@ TEST_F(Currency, GetDirectMakesTheRecordCurrentOnTheKeyGiven) {
   ASSERT_EQ(f.direct(a, 0), 0);
   EXPECT_EQ(f.rec[tagat], 'A');
   EXPECT_EQ(f.key.substr(0, 8), name8("bob"));
-  EXPECT_EQ(f.get(opgetnext, 1), 7);
+  EXPECT_EQ(f.get(opgetnext, 1), stdiffkeynum);
   ASSERT_EQ(f.get(opgetnext, 0), 0);
   EXPECT_EQ(f.rec[tagat], 'B');
   ASSERT_EQ(f.direct(a, 0), 0);
@@ -138,7 +138,7 @@ TEST_F(Currency, StepsGoInPhysicalOrderApartFromLogicalCurrency) {
   fill();
   ASSERT_EQ(f.close(), 0);
   ASSERT_EQ(f.open(path), 0);
-  EXPECT_EQ(f.step(opstepprev), 9);
+  EXPECT_EQ(f.step(opstepprev), steof);
   std::string seen;
   for (int st = f.step(opstepnext); st == 0; st = f.step(opstepnext)) seen += f.rec[tagat];
   EXPECT_EQ(seen, "ABCD");
@@ -146,7 +146,7 @@ TEST_F(Currency, StepsGoInPhysicalOrderApartFromLogicalCurrency) {
   for (int st = f.step(opsteplast); st == 0; st = f.step(opstepprev)) seen += f.rec[tagat];
   EXPECT_EQ(seen, "DCBA");
   ASSERT_EQ(f.step(opstepfirst), 0);
-  EXPECT_EQ(f.get(opgetnext, 0), 8);  // a Step gives no place on a key path
+  EXPECT_EQ(f.get(opgetnext, 0), stbadpos);  // a Step gives no place on a key path
   // Gets leave the physical place alone.
   ASSERT_EQ(f.get(opgetequal, 0, name8("carol")), 0);
   ASSERT_EQ(f.step(opstepnext), 0);

@@ -65,8 +65,8 @@ TEST(OpenFailures, EachKindOfBadFileGivesItsStatus) {
     EXPECT_EQ(f.open(dir.file(c.name)), c.status);
   }
   RmFile f;
-  EXPECT_EQ(f.open(""), 11);
-  EXPECT_EQ(f.open("   "), 11);
+  EXPECT_EQ(f.open(""), stbadname);
+  EXPECT_EQ(f.open("   "), stbadname);
 }
 
 TEST(OpenFailures, AFileCutShortGivesIoErrorsNotCrashes) {
@@ -102,7 +102,7 @@ TEST(HandleFailures, GarbageClosedAndMissingPositionBlocksGiveStatus3) {
     for (int op : {opgetfirst, opstepfirst, opstat, opinsert, opclose, opgetpos, opupdate}) {
       SCOPED_TRACE(op);
       len = 16;
-      EXPECT_EQ(recmgr::call(op, pos, rec, &len, key, 255, 0), 3);
+      EXPECT_EQ(recmgr::call(op, pos, rec, &len, key, 255, 0), stnotopen);
     }
   }
   EXPECT_EQ(f.close(), 3);
@@ -113,17 +113,17 @@ TEST(CallFailures, BadOperationsKeyBuffersAndStatBuffers) {
   RmFile f;
   ASSERT_EQ(f.make(dir.file("c.dat"), onekey()), 0);
   ASSERT_EQ(f.insert("abc"), 0);
-  for (int op : {16, 17, 36, 99, 1500, 504}) EXPECT_EQ(f.raw(op, nullptr, nullptr, nullptr, 0, 0), 1);
+  for (int op : {16, 17, 36, 99, 1500, 504}) EXPECT_EQ(f.raw(op, nullptr, nullptr, nullptr, 0, 0), stbadop);
   uint8_t rec[16];
   uint16_t len = 16;
   uint8_t key[8] = {'a', 'b', 'c'};
-  EXPECT_EQ(f.raw(opgetequal, rec, &len, key, 4, 0), 21);
+  EXPECT_EQ(f.raw(opgetequal, rec, &len, key, 4, 0), stkeybuf);
   std::string st;
-  EXPECT_EQ(f.stat(st, 31), 22);
+  EXPECT_EQ(f.stat(st, 31), stdatabuf);
   EXPECT_EQ(f.stat(st, 32), 0);
   EXPECT_EQ(st.size(), 32u);
   RmFile g;
-  EXPECT_EQ(g.open(dir.file("c.dat"), 3), 1);  // no such open mode
+  EXPECT_EQ(g.open(dir.file("c.dat"), 3), stbadop);  // no such open mode
 }
 
 TEST(CallFailures, VersionAndUnlockAnswerWithoutTouchingRecords) {
@@ -137,12 +137,12 @@ TEST(CallFailures, VersionAndUnlockAnswerWithoutTouchingRecords) {
   EXPECT_EQ(v[0] | (v[1] << 8), 6);
   EXPECT_EQ(v[4], 'D');
   len = 4;
-  EXPECT_EQ(recmgr::call(opversion, nullptr, v, &len, nullptr, 0, 0), 22);
+  EXPECT_EQ(recmgr::call(opversion, nullptr, v, &len, nullptr, 0, 0), stdatabuf);
   uint8_t where[4] = {};
   len = 4;
   EXPECT_EQ(f.raw(opunlock, where, &len, nullptr, 0, -1), 0);
   ASSERT_EQ(f.close(), 0);
-  EXPECT_EQ(f.raw(opunlock, where, &len, nullptr, 0, -1), 3);
+  EXPECT_EQ(f.raw(opunlock, where, &len, nullptr, 0, -1), stnotopen);
 }
 
 TEST(CreateFailures, LayoutsTheEngineCannotKeepAreRefused) {
@@ -191,7 +191,7 @@ TEST(CreateFailures, KeyNumberMinusOneKeepsAnExistingFile) {
   std::string name = dir.file("e.dat");
   uint16_t len = static_cast<uint16_t>(buf.size());
   uint8_t pos[posblocksize] = {};
-  EXPECT_EQ(recmgr::call(opcreate, pos, buf.data(), &len, name.data(), 255, -1), 59);
+  EXPECT_EQ(recmgr::call(opcreate, pos, buf.data(), &len, name.data(), 255, -1), stexists);
   EXPECT_EQ(rmtest::walk(f, 0, opgetfirst, opgetnext, 0), "k");
 }
 
@@ -220,17 +220,17 @@ TEST(WriteFailures, ReadOnlyAndExclusiveModes) {
   ASSERT_EQ(w.close(), 0);
   RmFile r;
   ASSERT_EQ(r.open(dir.file("m.dat"), modereadonly), 0);
-  EXPECT_EQ(r.insert("new"), 46);
+  EXPECT_EQ(r.insert("new"), staccess);
   ASSERT_EQ(r.get(opgetfirst, 0), 0);
-  EXPECT_EQ(r.update("abd"), 46);
+  EXPECT_EQ(r.update("abd"), staccess);
   EXPECT_EQ(r.remove(0), 46);
   EXPECT_EQ(rmtest::walk(r, 0, opgetfirst, opgetnext, 0), "a");
   RmFile x;
-  EXPECT_EQ(x.open(dir.file("m.dat"), modeexclusive), 88);
+  EXPECT_EQ(x.open(dir.file("m.dat"), modeexclusive), stbadmode);
   ASSERT_EQ(r.close(), 0);
   ASSERT_EQ(x.open(dir.file("m.dat"), modeexclusive), 0);
   RmFile y;
-  EXPECT_EQ(y.open(dir.file("m.dat")), 88);
+  EXPECT_EQ(y.open(dir.file("m.dat")), stbadmode);
 }
 
 TEST(LockFailures, ALockHeldByAnotherConnectionGivesLockedStatuses) {
@@ -241,11 +241,11 @@ TEST(LockFailures, ALockHeldByAnotherConnectionGivesLockedStatuses) {
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(dir.file("l.dat").c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-  EXPECT_EQ(f.get(opgetfirst, 0), 84);
-  EXPECT_EQ(f.step(opstepfirst), 84);
-  EXPECT_EQ(f.insert("def"), 84);
+  EXPECT_EQ(f.get(opgetfirst, 0), streclocked);
+  EXPECT_EQ(f.step(opstepfirst), streclocked);
+  EXPECT_EQ(f.insert("def"), streclocked);
   RmFile g;
-  EXPECT_EQ(g.open(dir.file("l.dat")), 85);
+  EXPECT_EQ(g.open(dir.file("l.dat")), stfilelocked);
   ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
   EXPECT_EQ(f.get(opgetfirst, 0), 0);

@@ -104,12 +104,12 @@ TEST_F(Gets, NextAndPreviousWalkEachKeyDuplicatesInInsertionOrder) {
 TEST_F(Gets, NextOnAnotherKeyOrWithoutPositionIsRefused) {
   ASSERT_EQ(f.close(), 0);
   ASSERT_EQ(f.open(dir.file("people.dat")), 0);
-  EXPECT_EQ(f.get(opgetnext, 0), 8);
+  EXPECT_EQ(f.get(opgetnext, 0), stbadpos);
   ASSERT_EQ(f.get(opgetfirst, 0), 0);
-  EXPECT_EQ(f.get(opgetnext, 1), 7);
-  EXPECT_EQ(f.get(opgetprev, 1), 7);
-  EXPECT_EQ(f.get(opgetfirst, 2), 6);
-  EXPECT_EQ(f.get(opgetfirst, -1), 6);
+  EXPECT_EQ(f.get(opgetnext, 1), stdiffkeynum);
+  EXPECT_EQ(f.get(opgetprev, 1), stdiffkeynum);
+  EXPECT_EQ(f.get(opgetfirst, 2), stbadkeynum);
+  EXPECT_EQ(f.get(opgetfirst, -1), stbadkeynum);
 }
 
 TEST_F(Gets, KeyOnlyFormsPositionWithoutReadingTheRecord) {
@@ -141,7 +141,7 @@ TEST_F(Gets, KeyOnlyNextAndPreviousSkipTheDuplicatesOfTheCurrentValue) {
   EXPECT_EQ(f.key.substr(0, 10), name10("bob"));
   ASSERT_EQ(f.get(opgetprev + keyonlybias, 0), 0);
   EXPECT_EQ(f.key.substr(0, 10), name10("alice"));
-  EXPECT_EQ(f.get(opgetprev + keyonlybias, 0), 9);
+  EXPECT_EQ(f.get(opgetprev + keyonlybias, 0), steof);
 }
 
 TEST_F(Gets, KeyOnlyPositionThenDataNextReadsTheFollowingRecord) {
@@ -152,7 +152,7 @@ TEST_F(Gets, KeyOnlyPositionThenDataNextReadsTheFollowingRecord) {
 
 TEST_F(Gets, UpdateOrDeleteAfterKeyOnlyIsInvalidPositioning) {
   ASSERT_EQ(f.get(opgetfirst + keyonlybias, 0), 0);
-  EXPECT_EQ(f.update(person("alice", 11, 'B')), 8);
+  EXPECT_EQ(f.update(person("alice", 11, 'B')), stbadpos);
   EXPECT_EQ(f.remove(0), 8);
 }
 
@@ -166,13 +166,13 @@ TEST_F(Gets, LockBiasesAreAcceptedOnGetsAndSteps) {
     EXPECT_EQ(f.rec[tagat], 'A');
   }
   // A lock bias on an operation that takes none is an invalid operation.
-  EXPECT_EQ(f.raw(opdelete + 100, nullptr, nullptr, nullptr, 0, 0), 1);
-  EXPECT_EQ(f.raw(opinsert + 200, nullptr, nullptr, nullptr, 0, 0), 1);
+  EXPECT_EQ(f.raw(opdelete + 100, nullptr, nullptr, nullptr, 0, 0), stbadop);
+  EXPECT_EQ(f.raw(opinsert + 200, nullptr, nullptr, nullptr, 0, 0), stbadop);
 }
 
 TEST_F(Gets, ShortDataBufferIsFilledAndCountsAsPositioned) {
   f.bufsize = 12;
-  ASSERT_EQ(f.get(opgetequal, 1, rmtest::le(20, 4)), 22);
+  ASSERT_EQ(f.get(opgetequal, 1, rmtest::le(20, 4)), stdatabuf);
   EXPECT_EQ(f.datalen, 12);
   EXPECT_EQ(f.rec, person("bob", 20, 'C').substr(0, 12));
   f.bufsize = 32;

@@ -122,7 +122,7 @@ TEST(CallRules, KeyNumberMinusOneLeavesLogicalCurrency) {
   ASSERT_EQ(f.get(opgetnext, 0), 0);
   EXPECT_EQ(f.rec.substr(0, 8), "BETA    ");
   // ... and physical currency is on the new record: Step Next finds nothing after it.
-  EXPECT_EQ(f.step(opstepnext), 9);
+  EXPECT_EQ(f.step(opstepnext), steof);
   // Update with -1 on another path than the Get's: allowed, key buffer kept, Get Next goes on.
   ASSERT_EQ(f.get(opgetequal, 0, "ALPHA   "), 0);
   ASSERT_EQ(f.update(rec("ALPHA", 5), -1), 0);
@@ -134,7 +134,7 @@ TEST(CallRules, KeyNumberMinusOneLeavesLogicalCurrency) {
   ASSERT_EQ(f.get(opgetfirst, 0), 0);
   ASSERT_EQ(f.direct(beta, -1), 0);
   EXPECT_EQ(f.rec.substr(0, 8), "BETA    ");
-  EXPECT_EQ(f.get(opgetnext, 0), 8);
+  EXPECT_EQ(f.get(opgetnext, 0), stbadpos);
   ASSERT_EQ(f.direct(beta, -1), 0);
   ASSERT_EQ(f.step(opstepnext), 0);
   EXPECT_EQ(f.rec.substr(0, 8), "DELTA   ");
@@ -147,9 +147,9 @@ TEST(CallRules, KeyOnlyAndDataOnlyFilesRefuseWhatTheyCannotDo) {
   ASSERT_EQ(k.insert(rec("ALPHA", 1)), 0);
   EXPECT_EQ(k.get(opgetfirst, 0), 0);
   EXPECT_EQ(k.get(opgetequal + keyonlybias, 0, "ALPHA   "), 0);
-  for (int op : {opstepfirst, opstepnext, opsteplast, opstepprev}) EXPECT_EQ(k.step(op), 41) << op;
+  for (int op : {opstepfirst, opstepnext, opsteplast, opstepprev}) EXPECT_EQ(k.step(op), stnotallowed) << op;
   ASSERT_EQ(k.get(opgetfirst, 0), 0);
-  EXPECT_EQ(k.update(rec("ALPHA", 2), 0), 41);
+  EXPECT_EQ(k.update(rec("ALPHA", 2), 0), stnotallowed);
   EXPECT_EQ(k.remove(0), 41);
   ASSERT_EQ(k.get(opgetfirst, 0), 0);
   EXPECT_EQ(k.rec.substr(0, 16), rec("ALPHA", 1));  // neither written
@@ -157,8 +157,8 @@ TEST(CallRules, KeyOnlyAndDataOnlyFilesRefuseWhatTheyCannotDo) {
   ASSERT_EQ(d.make(dir.file("dataonly.dat"), rmtest::createbuffer(16, 512, {})), 0);
   ASSERT_EQ(d.insert(rec("ALPHA", 1)), 0);
   for (int op = opgetequal; op <= opgetlast; ++op) {
-    EXPECT_EQ(d.get(op, 0, "ALPHA   "), 41) << op;
-    EXPECT_EQ(d.get(op + keyonlybias, 0, "ALPHA   "), 41) << op;
+    EXPECT_EQ(d.get(op, 0, "ALPHA   "), stnotallowed) << op;
+    EXPECT_EQ(d.get(op + keyonlybias, 0, "ALPHA   "), stnotallowed) << op;
   }
   EXPECT_EQ(d.step(opstepfirst), 0);
   uint32_t p = 0;

@@ -91,12 +91,12 @@ TEST(Stat, VariableLengthRecordsKeepTheirLength) {
   EXPECT_EQ(f.datalen, longrec.size());
   EXPECT_EQ(f.rec.substr(0, f.datalen), longrec);
   f.bufsize = 8;
-  ASSERT_EQ(f.get(opgetfirst, 0), 22);  // the fixed part fits, the rest is cut
+  ASSERT_EQ(f.get(opgetfirst, 0), stdatabuf);  // the fixed part fits, the rest is cut
   EXPECT_EQ(f.rec, longrec.substr(0, 8));
   uint8_t shortrec[3] = {'a', 'b', 'c'};
   uint16_t len = 3;
   uint8_t key[255];
-  EXPECT_EQ(f.raw(opinsert, shortrec, &len, key, 255, 0), 22);  // shorter than the fixed part
+  EXPECT_EQ(f.raw(opinsert, shortrec, &len, key, 255, 0), stdatabuf);  // shorter than the fixed part
 }
 
 }  // namespace

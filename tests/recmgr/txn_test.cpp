@@ -74,7 +74,7 @@ TEST_F(Txn, AFailedWriteInsideATransactionUndoesOnlyItself) {
   ASSERT_EQ(u.make(dir.file("u.dat"), rmtest::createbuffer(12, 512, keys)), 0);
   ASSERT_EQ(txn(opbegin), 0);
   ASSERT_EQ(u.insert(row("x", '1')), 0);
-  EXPECT_EQ(u.insert(row("x", '2')), 5);
+  EXPECT_EQ(u.insert(row("x", '2')), stdupkey);
   ASSERT_EQ(u.insert(row("y", '3')), 0);
   ASSERT_EQ(txn(opend), 0);
   EXPECT_EQ(rmtest::walk(u, 0, opgetfirst, opgetnext, 11), "13");
