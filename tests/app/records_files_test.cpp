@@ -9,6 +9,7 @@
 #include "recmgr/recmgr.h"
 #include "tests/common/tempdir.h"
 #include "tools/pqdata/pqdata.h"
+#include "recmgr/codes.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ class Reader {
  public:
   explicit Reader(const std::string& path) {
     std::string key = path;
-    EXPECT_EQ(recmgr::call(0, pos, nullptr, nullptr, key.data(), int(key.size() + 1), -2), 0);
+    EXPECT_EQ(recmgr::call(recmgr::opopen, pos, nullptr, nullptr, key.data(), int(key.size() + 1), -2), 0);
   }
-  ~Reader() { recmgr::call(1, pos, nullptr, nullptr, nullptr, 0, 0); }
+  ~Reader() { recmgr::call(recmgr::opclose, pos, nullptr, nullptr, nullptr, 0, 0); }
   // One get operation; the status, the record in rec.
   int get(int op, int keynum, const void* key, size_t keylen) {
     std::memset(keybuf, 0, sizeof keybuf);

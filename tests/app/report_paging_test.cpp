@@ -17,6 +17,7 @@
 #include "recfile/recfile.h"
 #include "screen/video.h"
 #include "tests/app/batch_fixture.h"
+#include "recmgr/codes.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class ReportPaging : public testing::Test {
     char key[namesize] = {};
     std::strncpy(key, name, namesize - 1);
     rfuse(deffile);
-    ASSERT_EQ(rfobtain(defrec, key, 0, 5, 0), 1);
+    ASSERT_EQ(rfobtain(defrec, key, 0, recmgr::opgetequal, 0), 1);
   }
   // Reads a completion into the completion buffer and its definition.
   void completion(const char* uid, const char* name) {
@@ -56,7 +57,7 @@ class ReportPaging : public testing::Test {
     std::strncpy(key, uid, uidsize - 1);
     std::strncpy(key + uidsize, name, namesize - 1);
     rfuse(compfile);
-    ASSERT_EQ(rfobtain(comprec, key, 0, 5, 0), 1);
+    ASSERT_EQ(rfobtain(comprec, key, 0, recmgr::opgetequal, 0), 1);
     std::strncpy(uidtext, uid, uidsize - 1);
     definition(name);
   }

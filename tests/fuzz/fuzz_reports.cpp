@@ -136,11 +136,11 @@ void runreport(void* arg) {
   ansfile = rfopen(ansname, anslen, nullptr);
   tallyfile = rfopen(tallyname, tallylen, nullptr);
   rfuse(compfile);
-  if (rfobtain(comprec, nullptr, 0, 12, 0)) {
+  if (rfobtain(comprec, nullptr, 0, recmgr::opgetfirst, 0)) {
     std::memcpy(uidtext, comprec->uid, uidsize);
     uidtext[uidsize - 1] = 0;
     rfuse(deffile);
-    run->found = rfobtain(defrec, comprec->name, 0, 5, 0);
+    run->found = rfobtain(defrec, comprec->name, 0, recmgr::opgetequal, 0);
     defrec->name[namesize - 1] = 0;
   }
   if (run->found) {

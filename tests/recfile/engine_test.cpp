@@ -18,6 +18,7 @@
 #include "recmgr/recmgr.h"
 #include "tests/common/process.h"
 #include "tests/common/tempdir.h"
+#include "recmgr/codes.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ int createfile(const std::string& path, uint16_t reclen, uint16_t fileflags, uin
   uint16_t len = static_cast<uint16_t>(b.size());
   std::vector<char> name(path.begin(), path.end());
   name.push_back(0);
-  return recmgr::call(14, pos, b.data(), &len, name.data(), static_cast<int>(name.size()), 0);
+  return recmgr::call(recmgr::opcreate, pos, b.data(), &len, name.data(), static_cast<int>(name.size()), 0);
 }
 
 // A 64-byte record: name (26), town (30), a 2-byte number, tail.
@@ -113,7 +114,7 @@ TEST_F(RealEngine, DuplicateOnAUniqueKeyIsRefusedByTheFlagForm) {
 
 TEST_F(RealEngine, ObtainnpWalksOneName) {
   char buf[64];
-  ASSERT_EQ(rfobtain(buf, namekey("SMITH").data(), 1, 5, 0), 1);
+  ASSERT_EQ(rfobtain(buf, namekey("SMITH").data(), 1, recmgr::opgetequal, 0), 1);
   EXPECT_EQ(std::string(buf, 64), rows[0]);  // the first in time of the equal names
   EXPECT_EQ(rfobtainnp(buf, 1, 6, 0), 1);
   EXPECT_EQ(std::string(buf, 64), rows[2]);
@@ -124,7 +125,7 @@ TEST_F(RealEngine, ObtainnpWalksOneName) {
 }
 
 TEST_F(RealEngine, AbsentKeyIsNotFound) {
-  EXPECT_EQ(rfobtain(nullptr, namekey("JONES").data(), 1, 5, 0), 0);
+  EXPECT_EQ(rfobtain(nullptr, namekey("JONES").data(), 1, recmgr::opgetequal, 0), 0);
   EXPECT_EQ(rfstatus, 4);
 }
 
@@ -138,9 +139,9 @@ TEST_F(RealEngine, QueryThenQuerynpReadsInKeyOrder) {
 }
 
 TEST_F(RealEngine, PositionLeadsBackToTheRecord) {
-  ASSERT_EQ(rfobtain(nullptr, namekey("SMYTH").data(), 1, 5, 0), 1);
+  ASSERT_EQ(rfobtain(nullptr, namekey("SMYTH").data(), 1, recmgr::opgetequal, 0), 1);
   int32_t p = rfabsolute();
-  ASSERT_EQ(rfobtain(nullptr, nullptr, 1, 12, 0), 1);
+  ASSERT_EQ(rfobtain(nullptr, nullptr, 1, recmgr::opgetfirst, 0), 1);
   char buf[64];
   rfgetabs(buf, p, 0, 0);
   EXPECT_EQ(std::string(buf, 64), rows[1]);
@@ -150,13 +151,13 @@ TEST_F(RealEngine, PositionLeadsBackToTheRecord) {
 
 TEST_F(RealEngine, UpdateAndDeleteThroughTheLayer) {
   char buf[64];
-  ASSERT_EQ(rfobtain(buf, namekey("ADAMS").data(), 1, 5, 0), 1);
+  ASSERT_EQ(rfobtain(buf, namekey("ADAMS").data(), 1, recmgr::opgetequal, 0), 1);
   buf[63] = '!';
   rfupdate(buf, 64);
-  ASSERT_EQ(rfobtain(buf, namekey("ADAMS").data(), 1, 5, 0), 1);
+  ASSERT_EQ(rfobtain(buf, namekey("ADAMS").data(), 1, recmgr::opgetequal, 0), 1);
   EXPECT_EQ(buf[63], '!');
   rfdelete();
-  EXPECT_EQ(rfobtain(buf, namekey("ADAMS").data(), 1, 5, 0), 0);
+  EXPECT_EQ(rfobtain(buf, namekey("ADAMS").data(), 1, recmgr::opgetequal, 0), 0);
 }
 
 TEST_F(RealEngine, StepVisitsEveryRecordOnce) {
@@ -178,7 +179,7 @@ TEST(RealEngineVariable, ARecordLongerThanTheBufferIsCut) {
   rfinsert(longer.data(), 50);
   char buf[40];
   std::vector<char> key(longer.begin(), longer.begin() + 10);  // "LONGKEYvvv"
-  EXPECT_EQ(rfobtain(buf, key.data(), 0, 5, 0), 1);
+  EXPECT_EQ(rfobtain(buf, key.data(), 0, recmgr::opgetequal, 0), 1);
   EXPECT_EQ(rfstatus, 0);
   EXPECT_EQ(std::string(buf, 39), longer.substr(0, 39));
   EXPECT_EQ(buf[39], 0);

@@ -14,6 +14,7 @@
 #include "tests/common/tempdir.h"
 #include "tests/recfile/childrun.h"
 #include "tests/recfile/fakeengine.h"
+#include "recmgr/codes.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST_F(Handles, BackPastEveryFileLeavesNoCurrentFileAndLookupsAnswerNotFound) {
   char buf[64] = {};
   EXPECT_EQ(rfquery(nullptr, 0, 62), 0);
   EXPECT_EQ(rfquerynp(56), 0);
-  EXPECT_EQ(rfobtain(buf, "SMITH", 0, 5, 0), 0);
+  EXPECT_EQ(rfobtain(buf, "SMITH", 0, recmgr::opgetequal, 0), 0);
   EXPECT_EQ(rfobtainnp(buf, 1, 6, 0), 0);
   EXPECT_TRUE(fake::engine().calls.empty());
 }

@@ -7,6 +7,7 @@
 #include "recfile/rfcall.h"
 #include "tests/recfile/childrun.h"
 #include "tests/recfile/recfixture.h"
+#include "recmgr/codes.h"
 
 namespace {
 
@@ -14,9 +15,9 @@ using Retrieve = RecFixture;
 
 TEST_F(Retrieve, GetEqualOfAnAbsentKeyIsNotFound) {
   records({fixrecord("ADAMS", "1"), fixrecord("SMITH", "2")});
-  EXPECT_EQ(rfobtain(nullptr, fixkey("JONES").data(), 0, 5, 0), 0);
+  EXPECT_EQ(rfobtain(nullptr, fixkey("JONES").data(), 0, recmgr::opgetequal, 0), 0);
   EXPECT_EQ(rfstatus, 4);
-  EXPECT_EQ(rfobtain(nullptr, fixkey("SMITH").data(), 0, 5, 0), 1);
+  EXPECT_EQ(rfobtain(nullptr, fixkey("SMITH").data(), 0, recmgr::opgetequal, 0), 1);
   EXPECT_EQ(std::string(f->recbuf, fixreclen), fixrecord("SMITH", "2"));
   EXPECT_EQ(last().op, 5);
   EXPECT_EQ(last().datalen, fixreclen);
@@ -27,7 +28,7 @@ TEST_F(Retrieve, KeyIsCopiedAtItsOwnLengthFromAnExactSizeBuffer) {
   records({fixrecord("SMITH", "2")});
   std::vector<char> key = fixkey("SMITH");  // exactly 26 bytes: more would be read past its end
   char buf[fixreclen];
-  EXPECT_EQ(rfobtain(buf, key.data(), 0, 5, 0), 1);
+  EXPECT_EQ(rfobtain(buf, key.data(), 0, recmgr::opgetequal, 0), 1);
   EXPECT_EQ(std::memcmp(f->keybuf, key.data(), fixkeylen), 0);
   EXPECT_EQ(std::string(buf, fixreclen), fixrecord("SMITH", "2"));
 }
@@ -35,9 +36,9 @@ TEST_F(Retrieve, KeyIsCopiedAtItsOwnLengthFromAnExactSizeBuffer) {
 TEST_F(Retrieve, NullKeyAndNegativeKeyNumberReuseTheLast) {
   records({fixrecord("ADAMS", "1"), fixrecord("SMITH", "2")});
   f->keyno = 0;
-  ASSERT_EQ(rfobtain(nullptr, fixkey("SMITH").data(), -1, 5, 0), 1);
+  ASSERT_EQ(rfobtain(nullptr, fixkey("SMITH").data(), -1, recmgr::opgetequal, 0), 1);
   EXPECT_EQ(last().keynum, 0);
-  ASSERT_EQ(rfobtain(nullptr, nullptr, -1, 5, 200), 1);
+  ASSERT_EQ(rfobtain(nullptr, nullptr, -1, recmgr::opgetequal, 200), 1);
   EXPECT_EQ(last().op, 205);  // code and lock bias issued as one
   EXPECT_EQ(last().key, "SMITH");
   EXPECT_EQ(last().keynum, 0);
@@ -64,18 +65,18 @@ TEST_F(Retrieve, ALongerRecordIsCutAndAccepted) {
   records({fixrecord("LONG", "tail", 50)});
   char buf[fixreclen];
   std::memset(buf, 'x', sizeof buf);
-  EXPECT_EQ(rfobtain(buf, fixkey("LONG").data(), 0, 5, 0), 1);
+  EXPECT_EQ(rfobtain(buf, fixkey("LONG").data(), 0, recmgr::opgetequal, 0), 1);
   EXPECT_EQ(rfstatus, 0);
   EXPECT_EQ(buf[fixreclen - 1], 0);
   EXPECT_EQ(std::string(buf, fixreclen - 1), fixrecord("LONG", "tail").substr(0, fixreclen - 1));
-  EXPECT_EQ(rfobtain(nullptr, nullptr, 0, 12, 0), 1);
+  EXPECT_EQ(rfobtain(nullptr, nullptr, 0, recmgr::opgetfirst, 0), 1);
   EXPECT_EQ(f->recbuf[fixreclen - 1], 0);
 }
 
 TEST_F(Retrieve, ObtainnpStopsWhereTheKeyChanges) {
   records({fixrecord("SMITH", "a"), fixrecord("SMITH", "b"), fixrecord("SMYTH", "c")});
   char buf[fixreclen];
-  ASSERT_EQ(rfobtain(buf, fixkey("SMITH").data(), 0, 5, 0), 1);
+  ASSERT_EQ(rfobtain(buf, fixkey("SMITH").data(), 0, recmgr::opgetequal, 0), 1);
   EXPECT_EQ(rfobtainnp(buf, 1, 6, 0), 1);
   EXPECT_EQ(std::string(buf, fixreclen), fixrecord("SMITH", "b"));
   EXPECT_EQ(rfobtainnp(buf, 1, 6, 0), 0);
@@ -89,10 +90,10 @@ TEST_F(Retrieve, ObtainnpStopsWhereTheKeyChanges) {
 TEST_F(Retrieve, ObtainnpExactFlagDecidesOnCase) {
   records({fixrecord("SMITH", "a"), fixrecord("Smith", "b"), fixrecord("Smith", "c")});
   char buf[fixreclen];
-  ASSERT_EQ(rfobtain(buf, fixkey("SMITH").data(), 0, 5, 0), 1);
+  ASSERT_EQ(rfobtain(buf, fixkey("SMITH").data(), 0, recmgr::opgetequal, 0), 1);
   EXPECT_EQ(rfobtainnp(buf, 0, 6, 0), 1);  // Smith after SMITH, case ignored
   EXPECT_EQ(rfobtainnp(buf, 1, 6, 0), 1);  // Smith after Smith
-  ASSERT_EQ(rfobtain(buf, fixkey("SMITH").data(), 0, 5, 0), 1);
+  ASSERT_EQ(rfobtain(buf, fixkey("SMITH").data(), 0, recmgr::opgetequal, 0), 1);
   EXPECT_EQ(rfobtainnp(buf, 1, 6, 0), 0);  // Smith after SMITH, exact
   EXPECT_EQ(std::string(buf, fixreclen), fixrecord("Smith", "b"));
 }
@@ -101,17 +102,17 @@ TEST_F(Retrieve, ObtainnpFoldsOnlyTheLatinLetters) {
   // 0x80 and 0x87 are the upper and lower C cedilla: never folded.
   records({fixrecord("\x80X", "a"), fixrecord("\x87x", "b")});
   char buf[fixreclen];
-  ASSERT_EQ(rfobtain(buf, fixkey("\x80X").data(), 0, 5, 0), 1);
+  ASSERT_EQ(rfobtain(buf, fixkey("\x80X").data(), 0, recmgr::opgetequal, 0), 1);
   EXPECT_EQ(rfobtainnp(buf, 0, 6, 0), 0);
 }
 
 TEST_F(Retrieve, PositionAndGetDirectReturnToARecord) {
   records({fixrecord("ADAMS", "1"), fixrecord("BAKER", "2"), fixrecord("SMITH", "3")});
-  ASSERT_EQ(rfobtain(nullptr, fixkey("BAKER").data(), 0, 5, 0), 1);
+  ASSERT_EQ(rfobtain(nullptr, fixkey("BAKER").data(), 0, recmgr::opgetequal, 0), 1);
   int32_t p = rfabsolute();
   EXPECT_EQ(last().op, 22);
   EXPECT_EQ(last().datalen, 4);
-  ASSERT_EQ(rfobtain(nullptr, nullptr, 0, 12, 0), 1);
+  ASSERT_EQ(rfobtain(nullptr, nullptr, 0, recmgr::opgetfirst, 0), 1);
   char buf[fixreclen];
   rfgetabs(buf, p, 0, 0);
   EXPECT_EQ(last().op, 23);
@@ -136,7 +137,7 @@ int runop(const char* what) {
   static const std::map<std::string, std::function<int()>> ops = {
       {"query", [] { return rfquery(nullptr, 0, 62); }},
       {"querynp", [] { return rfquerynp(56); }},
-      {"obtain", [] { return rfobtain(buf, nullptr, 0, 5, 0); }},
+      {"obtain", [] { return rfobtain(buf, nullptr, 0, recmgr::opgetequal, 0); }},
       {"obtainnp", [] { return rfobtainnp(buf, 1, 6, 0); }},
       {"absolute", [] { return rfabsolute(), 1; }},
       {"getabs", [] { return rfgetabs(buf, 0, 0, 0), 1; }},

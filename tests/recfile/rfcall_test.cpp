@@ -6,6 +6,7 @@
 #include "recfile/recfile.h"
 #include "recfile/rfcall.h"
 #include "tests/recfile/fakeengine.h"
+#include "recmgr/codes.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST_P(KeyNumber, OnlyTheLowByteAsASignedByte) {
   RecFile f = {};
   rfcur = &f;
   char key[255] = "K";
-  rfcall(12, nullptr, key, GetParam().given, 0);
+  rfcall(recmgr::opgetfirst, nullptr, key, GetParam().given, 0);
   ASSERT_EQ(fake::engine().calls.size(), 1u);
   EXPECT_EQ(fake::engine().calls[0].keynum, GetParam().passed);
 }
@@ -44,9 +45,9 @@ TEST_F(RfCall, PassesTheCurrentBlockAndKeyLength255) {
   RecFile f = {}, g = {};
   rfcur = &f;
   char data[10], key[255] = {};
-  rfcall(5, data, key, 1, 10);
+  rfcall(recmgr::opgetequal, data, key, 1, 10);
   rfcur = &g;
-  rfcall(6, data, key, 1, 10);
+  rfcall(recmgr::opgetnext, data, key, 1, 10);
   const auto& c = fake::engine().calls;
   ASSERT_EQ(c.size(), 2u);
   EXPECT_EQ(c[0].pos, f.pos);
@@ -58,18 +59,18 @@ TEST_F(RfCall, PassesTheCurrentBlockAndKeyLength255) {
 TEST_F(RfCall, StatusIsReturnedAndKept) {
   RecFile f = {};
   rfcur = &f;
-  fake::engine().forced[7] = 9;
-  EXPECT_EQ(rfcall(7, nullptr, nullptr, 0, 0), 9);
-  EXPECT_EQ(rfstatus, 9);
-  fake::engine().forced[7] = 0;
-  EXPECT_EQ(rfcall(7, nullptr, nullptr, 0, 0), 0);
+  fake::engine().forced[recmgr::opgetprev] = recmgr::steof;
+  EXPECT_EQ(rfcall(recmgr::opgetprev, nullptr, nullptr, 0, 0), recmgr::steof);
+  EXPECT_EQ(rfstatus, recmgr::steof);
+  fake::engine().forced[recmgr::opgetprev] = recmgr::stok;
+  EXPECT_EQ(rfcall(recmgr::opgetprev, nullptr, nullptr, 0, 0), 0);
   EXPECT_EQ(rfstatus, 0);
 }
 
 TEST_F(RfCall, WithoutCurrentFileAZeroBlockIsPassed) {
   rfcur = nullptr;
-  fake::engine().forced[3] = 3;
-  EXPECT_EQ(rfcall(3, nullptr, nullptr, 0, 0), 3);
+  fake::engine().forced[recmgr::opupdate] = recmgr::stnotopen;
+  EXPECT_EQ(rfcall(recmgr::opupdate, nullptr, nullptr, 0, 0), recmgr::stnotopen);
   const uint8_t* pos = fake::engine().calls.at(0).pos;
   ASSERT_NE(pos, nullptr);
   EXPECT_TRUE(std::all_of(pos, pos + rfposlen, [](uint8_t b) { return b == 0; }));
@@ -84,7 +85,7 @@ TEST_F(RfCall, PresenceIsTestedOncePerRun) {
   rfpresentset(countedpresent);
   RecFile f = {};
   rfcur = &f;
-  for (int i = 0; i < 5; ++i) rfcall(1, nullptr, nullptr, 0, 0);
+  for (int i = 0; i < 5; ++i) rfcall(recmgr::opclose, nullptr, nullptr, 0, 0);
   EXPECT_EQ(presencecalls, 1);
   EXPECT_EQ(fake::engine().count(1), 5);
 }
