@@ -30,13 +30,32 @@ int knownmode(int mode) { return mode <= modenormal && mode >= modeexclusive; }
 
 std::string lastreason;  // why the last Open failed, "" when it gave no reason
 
-}  // namespace
-
 // Opens the file's database, or a legacy file (its header and tables).
-static int openstore(const std::string& name, FileForm form, OpenFile& f) {
+int openstore(const std::string& name, FileForm form, OpenFile& f) {
   if (form != formours) return legacyopen(name.c_str(), f, lastreason);
   return storeopen(name.c_str(), f.mode == modereadonly, f.store);
 }
+
+// Reads the record count and the unique value counts; returns a status.
+int readcounts(Store& s, FileCounts& counts) {
+  sqlite3_stmt* q = storestmt(s, sqcounts);
+  if (!q) return preparestatus(s);
+  int rc = sqlite3_step(q);
+  if (rc == SQLITE_ROW) counts.records = static_cast<uint32_t>(sqlite3_column_int64(q, 0));
+  sqlite3_reset(q);
+  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? stio : sqlstatus(rc, streclocked);
+  q = storestmt(s, squniq);
+  if (!q) return preparestatus(s);
+  counts.unique.assign(s.def.keys.size(), 0);
+  while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+    size_t k = static_cast<size_t>(sqlite3_column_int(q, 0));
+    if (k < counts.unique.size()) counts.unique[k] = static_cast<uint32_t>(sqlite3_column_int64(q, 1));
+  }
+  sqlite3_reset(q);
+  return rc == SQLITE_DONE ? stok : sqlstatus(rc, streclocked);
+}
+
+}  // namespace
 
 // Open (0): checks the file's form, opens its database, fills the position block.
 int opopenfile(Call& c) {
@@ -81,25 +100,6 @@ int opcreatefile(Call& c) {
   st = parsecreate(c.data, datacap(c), def);
   if (st != stok) return st;
   return storecreate(name.c_str(), def, c.keynum != -1);
-}
-
-// Reads the record count and the unique value counts; returns a status.
-static int readcounts(Store& s, FileCounts& counts) {
-  sqlite3_stmt* q = storestmt(s, sqcounts);
-  if (!q) return preparestatus(s);
-  int rc = sqlite3_step(q);
-  if (rc == SQLITE_ROW) counts.records = static_cast<uint32_t>(sqlite3_column_int64(q, 0));
-  sqlite3_reset(q);
-  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? stio : sqlstatus(rc, streclocked);
-  q = storestmt(s, squniq);
-  if (!q) return preparestatus(s);
-  counts.unique.assign(s.def.keys.size(), 0);
-  while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
-    size_t k = static_cast<size_t>(sqlite3_column_int(q, 0));
-    if (k < counts.unique.size()) counts.unique[k] = static_cast<uint32_t>(sqlite3_column_int64(q, 1));
-  }
-  sqlite3_reset(q);
-  return rc == SQLITE_DONE ? stok : sqlstatus(rc, streclocked);
 }
 
 // Stat (15): the layout and counts; the key buffer gets an empty name (this

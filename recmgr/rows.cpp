@@ -69,6 +69,15 @@ int automax(Store& s, const Segment& g, int64_t* maxv) {
   return rc == SQLITE_DONE ? stok : sqlstatus(rc, streclocked);
 }
 
+// Adjusts the unique value count of key k.
+int adduniq(Store& s, int k, int delta) {
+  sqlite3_stmt* q = storestmt(s, sqadduniq);
+  if (!q) return preparestatus(s);
+  sqlite3_bind_int(q, 1, k);
+  sqlite3_bind_int(q, 2, delta);
+  return rundone(q);
+}
+
 }  // namespace
 
 // The index entries of a record.
@@ -118,15 +127,6 @@ int haskey(Store& s, int k, const std::string& sk, int* found) {
   *found = rc == SQLITE_ROW;
   sqlite3_reset(q);
   return (rc == SQLITE_ROW || rc == SQLITE_DONE) ? stok : sqlstatus(rc, streclocked);
-}
-
-// Adjusts the unique value count of key k.
-static int adduniq(Store& s, int k, int delta) {
-  sqlite3_stmt* q = storestmt(s, sqadduniq);
-  if (!q) return preparestatus(s);
-  sqlite3_bind_int(q, 1, k);
-  sqlite3_bind_int(q, 2, delta);
-  return rundone(q);
 }
 
 // Adds an entry, counting a new unique value. Within a group of equal

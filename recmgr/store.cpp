@@ -217,6 +217,23 @@ int connect(const char* path, int flags, Store& st) {
   return sqlite3_exec(st.db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
 }
 
+// Writes schema and layout into a new database at path; returns a status.
+int buildfile(const std::string& path, const FileDef& def) {
+  Store st;
+  int rc = connect(path.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, st);
+  if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN ? stcreateio : sqlstatus(rc, stfilelocked);
+  std::string sql = "PRAGMA journal_mode = DELETE; PRAGMA application_id = " +
+                    std::to_string(static_cast<int>(appid)) + "; BEGIN IMMEDIATE;";
+  sql += schema;
+  rc = storeexec(st, sql.c_str());
+  if (rc == SQLITE_OK) rc = writelayout(st, def);
+  if (rc == SQLITE_OK) rc = storeexec(st, "COMMIT");
+  if (rc == SQLITE_OK) return stok;
+  storeexec(st, "ROLLBACK");
+  int status = sqlstatus(rc, stfilelocked);
+  return status == stio ? stcreateio : status;
+}
+
 }  // namespace
 
 // Finalizes the kept statements and closes the connection.
@@ -302,23 +319,6 @@ int storememory(const FileDef& def, Store& st) {
   st.def = def;
   st.readonly = 0;
   return stok;
-}
-
-// Writes schema and layout into a new database at path; returns a status.
-static int buildfile(const std::string& path, const FileDef& def) {
-  Store st;
-  int rc = connect(path.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, st);
-  if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN ? stcreateio : sqlstatus(rc, stfilelocked);
-  std::string sql = "PRAGMA journal_mode = DELETE; PRAGMA application_id = " +
-                    std::to_string(static_cast<int>(appid)) + "; BEGIN IMMEDIATE;";
-  sql += schema;
-  rc = storeexec(st, sql.c_str());
-  if (rc == SQLITE_OK) rc = writelayout(st, def);
-  if (rc == SQLITE_OK) rc = storeexec(st, "COMMIT");
-  if (rc == SQLITE_OK) return stok;
-  storeexec(st, "ROLLBACK");
-  int status = sqlstatus(rc, stfilelocked);
-  return status == stio ? stcreateio : status;
 }
 
 // Creates a new record file. It is built under a name of its own beside the
