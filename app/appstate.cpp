@@ -11,7 +11,7 @@
 #include "app/reportout.h"
 #include "recfile/recfile.h"
 #include "screen/console.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "support/memory.h"
 #include "support/options.h"
 

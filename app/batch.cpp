@@ -10,7 +10,7 @@
 #include "app/reportout.h"
 #include "app/reports.h"
 #include "platform/localetext.h"
-#include "platform/video.h"
+#include "platform/pc.h"
 #include "recfile/recfile.h"
 #include "recmgr/codes.h"
 #include "screen/window.h"

@@ -6,7 +6,7 @@
 
 #include "app/batch.h"
 #include "platform/localetext.h"
-#include "platform/video.h"
+#include "platform/pc.h"
 #include "termtext/visible.h"
 
 namespace {

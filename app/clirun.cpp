@@ -16,7 +16,7 @@
 #include "platform/headless.h"
 #include "platform/localetext.h"
 #include "platform/textstream.h"
-#include "platform/video.h"
+#include "platform/pc.h"
 #include "recfile/recfile.h"
 #include "recmgr/codes.h"
 #include "support/text.h"

@@ -16,7 +16,7 @@
 #include "screen/console.h"
 #include "screen/field.h"
 #include "screen/picklist.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "screen/window.h"
 #include "support/devices.h"
 #include "support/keyboard.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The four built-in screen images (80 x 25 cells of character and attribute),
 // converted in place for a monochrome display at start.
-#include "screen/video.h"
+#include "screen/cells.h"
 
 // Image 1: main menu, User-ID window, no-Questionnaires, no-Polls and
 // not-completed notices.

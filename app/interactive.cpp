@@ -7,7 +7,7 @@
 #include "app/dialogs.h"
 #include "app/images.h"
 #include "app/reports.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "screen/window.h"
 #include "support/keyboard.h"
 

@@ -9,7 +9,7 @@
 #include "app/batch.h"
 #include "app/cli.h"
 #include "app/interactive.h"
-#include "platform/video.h"
+#include "platform/pc.h"
 #include "support/text.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "recfile/recfile.h"
 #include "recmgr/codes.h"
 #include "screen/console.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "screen/window.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "app/batch.h"
 #include "app/images.h"
 #include "screen/console.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "screen/window.h"
 
 // The usage image on a cleared screen; the text stays after the program ends.

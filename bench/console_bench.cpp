@@ -18,9 +18,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/video.h"
+#include "platform/pc.h"
 #include "screen/console.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 
 extern char** environ;
 

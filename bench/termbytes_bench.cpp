@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/images.h"
-#include "platform/video.h"
+#include "platform/pc.h"
 #include "screen/console.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "screen/window.h"
 
 namespace {

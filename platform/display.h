@@ -1,6 +1,6 @@
 #pragma once
 // The one small interface behind which the terminal display and the headless
-// display are siblings. platform/video.cpp owns the cell buffer and the cursor
+// display are siblings. platform/pc.cpp owns the cell buffer and the cursor
 // position and hands the work to whichever display was chosen at start.
 #include <cstdint>
 
@@ -53,7 +53,7 @@ Encoding localeencoding();
 // 1 underline, 2 block.
 int shapeofscanlines(int start, int end);
 
-// The cursor position kept by video.cpp.
+// The cursor position kept by pc.cpp.
 void cursorpos(int* col, int* row);
 
 // Ends the program at once with status: the display restored, held error

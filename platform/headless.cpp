@@ -14,7 +14,7 @@
 #include "platform/keyseq.h"
 #include "platform/lasting.h"
 #include "platform/pckeys.h"
-#include "platform/video.h"
+#include "platform/pc.h"
 
 namespace platform {
 

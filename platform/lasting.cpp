@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "platform/cp437.h"
-#include "platform/video.h"
+#include "platform/pc.h"
 
 namespace platform {
 

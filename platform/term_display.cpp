@@ -17,7 +17,7 @@
 #include "platform/display.h"
 #include "platform/lasting.h"
 #include "platform/term.h"
-#include "platform/video.h"
+#include "platform/pc.h"
 #include "termtext/visible.h"
 
 #include <term.h>  // setupterm, after the headers whose names it would define as macros

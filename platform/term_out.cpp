@@ -14,7 +14,7 @@
 #include "platform/cp437.h"
 #include "platform/lasting.h"
 #include "platform/term.h"
-#include "platform/video.h"
+#include "platform/pc.h"
 
 namespace platform {
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/video.h"
+#include "platform/pc.h"
 #include "screen/state.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 
 namespace {
 

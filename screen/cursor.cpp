@@ -1,8 +1,8 @@
 // Text cursor shape with its history of nine saved shapes.
 #include <cstdint>
 
-#include "platform/video.h"
-#include "screen/video.h"
+#include "platform/pc.h"
+#include "screen/cells.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "screen/console.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "screen/window.h"
 #include "support/keyboard.h"
 #include "support/text.h"

@@ -2,7 +2,7 @@
 // centre, then shadow its right and bottom sides; and the origin.
 #include "screen/window.h"
 
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "support/keyboard.h"
 
 namespace {

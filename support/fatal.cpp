@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/video.h"
+#include "platform/pc.h"
 #include "screen/console.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "support/datetime.h"
 #include "support/fatal_box.h"
 #include "support/fatal_log.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "screen/console.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "screen/window.h"
 
 namespace {

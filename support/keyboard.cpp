@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/video.h"
+#include "platform/pc.h"
 #include "recmgr/recmgr.h"
 
 // Waits for one key and returns its key value (the platform maps keys to the

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "support/fatal.h"
 #include "support/memory.h"
 #include "support/text.h"

@@ -11,7 +11,7 @@
 #include "app/batch.h"
 #include "app/reportout.h"
 #include "platform/headless.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "tests/common/tempdir.h"
 
 namespace {

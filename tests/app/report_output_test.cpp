@@ -10,7 +10,7 @@
 #include "app/reportout.h"
 #include "platform/headless.h"
 #include "screen/console.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 
 namespace {
 

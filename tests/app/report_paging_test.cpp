@@ -15,7 +15,7 @@
 #include "platform/dosfile.h"
 #include "platform/headless.h"
 #include "recfile/recfile.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "tests/app/batch_fixture.h"
 #include "recmgr/codes.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/headless.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "support/fatal.h"
 
 // The C library's list of open streams (glibc), linked through _chain.

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/pckeys.h"
-#include "platform/video.h"
+#include "platform/pc.h"
 
 namespace {
 

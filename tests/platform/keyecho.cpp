@@ -20,7 +20,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/video.h"
+#include "platform/pc.h"
 
 namespace {
 

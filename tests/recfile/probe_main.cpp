@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/video.h"
+#include "platform/pc.h"
 #include "recfile/recfile.h"
 
 // Opens the file named in argv[1] with the record length in argv[2].

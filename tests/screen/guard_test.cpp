@@ -10,10 +10,10 @@
 #include <string>
 
 #include "platform/headless.h"
-#include "platform/video.h"
+#include "platform/pc.h"
 #include "screen/console.h"
 #include "screen/state.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "tests/common/tempdir.h"
 #include "tests/screen/platform_spy.h"
 

@@ -1,11 +1,11 @@
 // A small program on the screen library for the terminal tests: an exploded
 // frame with a pick list, then an input field, then the results.
 
-#include "platform/video.h"
+#include "platform/pc.h"
 #include "screen/console.h"
 #include "screen/field.h"
 #include "screen/picklist.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "screen/window.h"
 #include "support/keyboard.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/headless.h"
-#include "platform/video.h"
+#include "platform/pc.h"
 #include "screen/console.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "screen/window.h"
 
 namespace screentest {

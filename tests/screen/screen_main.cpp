@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "platform/headless.h"
-#include "platform/video.h"
-#include "screen/video.h"
+#include "platform/pc.h"
+#include "screen/cells.h"
 
 // Runs the tests on the headless display.
 int main(int argc, char** argv) {

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/video.h"
-#include "screen/video.h"
+#include "platform/pc.h"
+#include "screen/cells.h"
 #include "support/fatal.h"
 #include "support/memory.h"
 #include "support/options.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/headless.h"
-#include "screen/video.h"
+#include "screen/cells.h"
 #include "support/options.h"
 #include "tests/common/tempdir.h"
 #include "tests/support/cwdguard.h"

@@ -1,12 +1,12 @@
 // Video state: the screen's cells, reference-counted initialisation with its
 // guard, block copies, clearing, monochrome conversion.
-#include "screen/video.h"
+#include "screen/cells.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/video.h"
+#include "platform/pc.h"
 #include "screen/state.h"
 #include "support/memory.h"
 

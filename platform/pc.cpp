@@ -1,6 +1,6 @@
 // The screen the program draws on: the cell buffer, the cursor, and the
 // display chosen at start (terminal or headless) that shows them.
-#include "platform/video.h"
+#include "platform/pc.h"
 
 #include <langinfo.h>
 
