@@ -85,7 +85,7 @@ int opgetkeyed(Call& c) {
   const Key& key = f->store.def.keys[static_cast<size_t>(c.keynum)];
   if (!c.key || c.keylen < key.len) return stkeybuf;
   std::string image;
-  if (takeskey(c.op)) keyimage(key, c.key, f->store.def.acs ? &*f->store.def.acs : nullptr, image);
+  if (takeskey(c.op)) keyimage(key, c.key, f->store.def.acs, image);
   sqlite3_stmt* q = preparelookup(*f, c, image);
   if (!q) return preparestatus(f->store);
   int rc = sqlite3_step(q);

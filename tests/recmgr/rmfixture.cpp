@@ -34,6 +34,7 @@ std::string createbuffer(int reclen, int page, const std::vector<KeyDesc>& keys,
       put16(spec, 4, flags);
       spec[10] = static_cast<char>(k[i].type >= 0 ? k[i].type : 0);
       spec[11] = static_cast<char>(k[i].nullval);
+      spec[15] = static_cast<char>(k[i].acsno);
       b += spec;
     }
   }
