@@ -38,21 +38,23 @@ Segment engineseg(const legacy::Segment& g) {
   return s;
 }
 
+// The name of a key type code in a message: "note (type code 12)", "type code 17".
+std::string typeword(int code) {
+  std::string num = "type code " + std::to_string(code);
+  return code <= ktautoinc ? std::string(keytypename(code)) + " (" + num + ")" : num;
+}
+
 // The reason a layout the reader accepted cannot be served here ("" when it can).
 std::string layoutproblem(const FileDef& def, int st) {
   for (const Key& k : def.keys)
     for (const Segment& s : k.segs)
-      if ((s.flags & kfext) && !keytypeok(s.type))
-        return std::string("a key is of type ") + keytypename(s.type) +
-               ", which this record manager cannot order";
+      if (keytypecheck(segtype(s), s.len) == stkeytype)
+        return "a key is of " + typeword(segtype(s)) + ", which this record manager cannot order";
   return std::string("its layout cannot be served here: ") + statustext(st);
 }
 
 // The engine's layout of a legacy file; returns 0, or 30 with the reason.
 int enginelayout(const legacy::File& lf, FileDef& def, std::string& why) {
-  if (lf.acs.size() > 1)
-    return fail(why, stnotours,
-                "the file uses more than one alternate collating sequence, which cannot be served");
   def.reclen = lf.reclen;
   def.pagesize = lf.pagesize;
   def.fileflags = lf.fileflags;
@@ -62,10 +64,10 @@ int enginelayout(const legacy::File& lf, FileDef& def, std::string& why) {
     k.len = lk.len;
     def.keys.push_back(std::move(k));
   }
-  if (!lf.acs.empty()) {
+  for (const legacy::Acs& a : lf.acs) {
     Acs acs;
-    std::memcpy(acs.data(), lf.acs[0].data(), acssize);
-    def.acs = acs;
+    std::memcpy(acs.data(), a.data(), acssize);
+    def.acs.push_back(acs);
   }
   int st = checklayout(def);
   return st == stok ? stok : fail(why, stnotours, layoutproblem(def, st));
@@ -108,7 +110,6 @@ struct Pending {
 // 0, so a repeated value is refused when it is stored.
 std::vector<Pending> keyentries(const Store& s, const legacy::File& lf, int k) {
   const Key& key = s.def.keys[static_cast<size_t>(k)];
-  const Acs* acs = s.def.acs ? &*s.def.acs : nullptr;
   int dups = keydups(key);
   std::vector<uint8_t> value(maxkeylen + 1);
   std::vector<uint32_t> order = legacy::keyorder(lf, k);
@@ -119,7 +120,7 @@ std::vector<Pending> keyentries(const Store& s, const legacy::File& lf, int k) {
     if (keyisnull(key, rec)) continue;
     keyfromrecord(key, rec, value.data());
     Pending e{std::string(), dups ? static_cast<int64_t>(j) : 0, lf.records[order[j]].pos};
-    keyimage(key, value.data(), acs, e.sk);
+    keyimage(key, value.data(), s.def.acs, e.sk);
     out.push_back(std::move(e));
   }
   return out;
