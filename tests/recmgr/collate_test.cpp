@@ -76,6 +76,8 @@ TEST(Collate, EachTypeSortsByItsRule) {
        {rmtest::le(0x80000000, 4), rmtest::le(0x7FFFFFFF, 4), rmtest::le(1, 4)}, "321"},
       {"old-style binary", {1, 2, d | kfbinary, -1},
        {rmtest::le(0x0100, 2), rmtest::le(0x00FF, 2)}, "21"},
+      {"old-style binary of 6", {1, 6, d | kfbinary, -1},
+       {rmtest::le(int64_t(1) << 40, 6), rmtest::le(0xFF, 6), rmtest::le(0x100, 6)}, "231"},
       {"zstring up to the zero", {1, 6, d, ktzstring},
        {z("abc\0xy", 6), z("abcd\0\0", 6), z("ab\0zzz", 6), z("abc\0aa", 6)}, "3142"},
       {"zstring case-blind", {1, 6, d | kfnocase, ktzstring}, {"Abc", "abc", "ABD", "abb"}, "4123"},
