@@ -146,7 +146,9 @@ int parsecreate(const uint8_t* buf, int len, FileDef& def) {
   int st = readkeys(buf, len, nkeys, def);
   if (st != stok) return st;
   int at = filespecsize + keyspecsize * segcount(def);
-  for (size_t n = acscount(def); def.acs.size() < n; at += acssize) {
+  size_t nacs = acscount(def);
+  if (nacs > maxkeys) return stbadacs;  // a sequence per key at most: Stat must hold them
+  for (; def.acs.size() < nacs; at += acssize) {
     if (at + acssize > len || buf[at] != 0xAC) return stbadacs;
     Acs acs;
     std::memcpy(acs.data(), buf + at, acssize);

@@ -170,6 +170,14 @@ TEST(CreateFailures, LayoutsTheEngineCannotKeepAreRefused) {
        }()}),
        29},
       {"acs without table", rmtest::createbuffer(16, 512, {{{1, 4, kfacs, ktstring}}}), 48},
+      {"acs number past one a key",
+       rmtest::createbuffer(16, 512, {{{1, 4, kfacs | kfnocase, ktstring, 0, 119}}}, 0,
+                            [] {
+                              std::string all;
+                              for (int i = 0; i < 120; i++) all += rmtest::acsblock("ONE", [](uint8_t b) { return b; });
+                              return all;
+                            }()),
+       48},
       {"acs number past the tables",
        rmtest::createbuffer(16, 512, {{{1, 4, kfacs | kfnocase, ktstring, 0, 1}}}, 0,
                             rmtest::acsblock("ONE", [](uint8_t b) { return b; })),

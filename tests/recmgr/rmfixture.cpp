@@ -83,7 +83,7 @@ int RmFile::open(const std::string& path, int mode) {
   if (st) return st;
   isopen = true;
   std::string s;
-  st = stat(s);
+  st = stat(s, 33455);  // room for the largest layout
   if (st == 0) reclen = static_cast<uint8_t>(s[0]) | (static_cast<uint8_t>(s[1]) << 8);
   bufsize = reclen;
   return st;
