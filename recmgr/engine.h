@@ -75,6 +75,10 @@ int txnend();
 int txnabort();
 void txnclose(OpenFile& f);
 
+// The key number, key buffer and file kind rules of a call (rules.cpp):
+// 0 when the operation may run.
+int checkrules(const Call& c);
+
 // Operations, each returning a status.
 int opopenfile(Call& c);
 int opclosefile(Call& c);

@@ -23,4 +23,8 @@ int fileform(const uint8_t* pos, int* form, int* version);
 // succeeded or its status says all there is).
 const char* openreason();
 
+// 1 when the last call failed because the storage library ran out of memory
+// (its status alone, 2 or another, cannot say so), else 0.
+int outofmemory();
+
 }  // namespace recmgr

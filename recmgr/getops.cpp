@@ -31,9 +31,9 @@ void blobtext(sqlite3_stmt* q, int col, std::string& out) {
 // others run off an end of the index.
 int missstatus(int op) { return op == opgetequal ? stnotfound : steof; }
 
-// Checks the key number (and, for Next and Previous, the key path); returns a status.
+// Checks the key path of Next and Previous (the key number and key buffer
+// were checked by checkrules); returns a status.
 int checkpath(const OpenFile& f, const Call& c) {
-  if (c.keynum < 0 || c.keynum >= static_cast<int>(f.store.def.keys.size())) return stbadkeynum;
   if (c.op != opgetnext && c.op != opgetprev) return stok;
   if (f.lkey < 0) return stbadpos;
   return f.lkey == c.keynum ? stok : stdiffkeynum;
@@ -83,7 +83,6 @@ int opgetkeyed(Call& c) {
   if (st == stok) st = checkpath(*f, c);
   if (st != stok) return st;
   const Key& key = f->store.def.keys[static_cast<size_t>(c.keynum)];
-  if (!c.key || c.keylen < key.len) return stkeybuf;
   std::string image;
   if (takeskey(c.op)) keyimage(key, c.key, f->store.def.acs, image);
   sqlite3_stmt* q = preparelookup(*f, c, image);
@@ -115,12 +114,14 @@ static int placeon(OpenFile& f, int k, uint32_t id) {
 
 // Get Direct (23): the record at the position in the first 4 data bytes,
 // made current on the key path given. Physical currency is not changed.
+// Key number -1: physical currency is set on the record instead (as by a
+// Step), logical currency is given up and the key buffer left alone.
 int opgetdirectrec(Call& c) {
   OpenFile* f = nullptr;
   int st = findfile(c.pos, &f);
   if (st != stok) return st;
   int nkeys = static_cast<int>(f->store.def.keys.size());
-  if (nkeys > 0 && (c.keynum < 0 || c.keynum >= nkeys)) return stbadkeynum;
+  int onpath = nkeys > 0 && c.keynum >= 0;
   if (datacap(c) < 4) return stdatabuf;
   uint32_t id = getposition(c.data);
   sqlite3_stmt* q = storestmt(f->store, sqrecbyid);
@@ -134,13 +135,18 @@ int opgetdirectrec(Call& c) {
   const uint8_t* rec = static_cast<const uint8_t*>(sqlite3_column_blob(q, 0));
   int reclen = sqlite3_column_bytes(q, 0);
   if (!rec || reclen < f->store.def.reclen) st = stio;
-  if (st == stok && nkeys > 0) putkey(c, f->store.def.keys[static_cast<size_t>(c.keynum)], rec);
+  if (st == stok && onpath) putkey(c, f->store.def.keys[static_cast<size_t>(c.keynum)], rec);
   if (st == stok) st = putdata(c, rec, reclen);
   sqlite3_reset(q);
   if (st != stok && st != stdatabuf) return st;
   f->cur = id;
   f->curkeyonly = 0;
-  int placed = nkeys > 0 ? placeon(*f, c.keynum, id) : stok;
+  if (!onpath) {
+    f->lkey = -1;
+    if (c.keynum == -1) f->phys = physat, f->pid = id;
+    return st;
+  }
+  int placed = placeon(*f, c.keynum, id);
   return placed != stok ? placed : st;
 }
 

@@ -42,7 +42,8 @@ int opsteprec(Call& c) {
   int reclen = sqlite3_column_bytes(q, 1);
   st = (!rec || reclen < f->store.def.reclen) ? stio : putdata(c, rec, reclen);
   sqlite3_reset(q);
-  if (st != stok && st != stdatabuf) return st;
+  // A record that cannot be read still becomes current, so the next Step
+  // goes on past it (and Get Position names it).
   f->phys = physat;
   f->pid = rid;
   f->cur = rid;

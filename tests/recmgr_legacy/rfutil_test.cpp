@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/common/process.h"
+#include "tests/common/tempdir.h"
 #include "tests/legacy/fixtures.h"
 #include "tests/recmgr_legacy/lhfixture.h"
 
@@ -156,6 +157,31 @@ TEST(LegacyRfutil, LoadIntoALegacyFileIsRefused) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("access denied (status 46)"), std::string::npos) << r.err;
   EXPECT_EQ(dir.read("L.DAT"), o.bytes);
+}
+
+}  // namespace
+
+namespace {
+
+// describe of a legacy file gives a description that create reads into the
+// layout clone copies exactly: the two new files stat alike.
+TEST(LegacyRfutil, DescribeGivesTheLayoutCloneKeeps) {
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.name);
+    testcommon::TempDir dir;
+    lhtest::makepair(dir, "DESC", planof(f, false));
+    auto d = rfutil({"describe", "DESC.dat", "desc.des"}, dir.path());
+    ASSERT_EQ(d.status, 0) << d.err;
+    auto c = rfutil({"create", "described.dat", "desc.des"}, dir.path());
+    ASSERT_EQ(c.status, 0) << c.err << testcommon::readfile(dir.path() + "/desc.des");
+    ASSERT_EQ(rfutil({"clone", "cloned.dat", "DESC.dat"}, dir.path()).status, 0);
+    auto a = rfutil({"stat", "described.dat"}, dir.path());
+    auto b = rfutil({"stat", "cloned.dat"}, dir.path());
+    ASSERT_EQ(a.status, 0);
+    ASSERT_EQ(b.status, 0);
+    EXPECT_EQ(without(a.out, {"File Statistics"}), without(b.out, {"File Statistics"}))
+        << testcommon::readfile(dir.path() + "/desc.des");
+  }
 }
 
 }  // namespace

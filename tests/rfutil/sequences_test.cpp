@@ -1,6 +1,6 @@
 // Description files that name a collating sequence per key, and key types of
 // every kind: create builds them, stat shows each key's type and sequence,
-// clone and copy carry them.
+// clone and copy carry them, describe writes them back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,9 +76,9 @@ TEST(Sequences, EachKeySortsThroughTheFileItNamesAndCloneCarriesThem) {
     EXPECT_EQ(savedtags(dir, "s.dat", 2), bylower);
     auto st = rfutil({"stat", "s.dat"}, dir.path());
     ASSERT_EQ(st.status, 0) << st.err;
-    EXPECT_NE(st.out.find("\n0    1       1        1       String D    --            4             0 ALLCAPS\n"),
+    EXPECT_NE(st.out.find("\n0    1       1        1       String D     --            4             0 ALLCAPS\n"),
               std::string::npos) << st.out;
-    EXPECT_NE(st.out.find("\n2    1       5        1       String D    --            4             1 LOWER\n"),
+    EXPECT_NE(st.out.find("\n2    1       5        1       String D     --            4             1 LOWER\n"),
               std::string::npos) << st.out;
     ASSERT_EQ(rfutil({"clone", "c.dat", "s.dat"}, dir.path()).status, 0);
     ASSERT_EQ(rfutil({"copy", "s.dat", "c.dat"}, dir.path()).status, 0);
@@ -86,6 +86,18 @@ TEST(Sequences, EachKeySortsThroughTheFileItNamesAndCloneCarriesThem) {
     EXPECT_EQ(savedtags(dir, "c.dat", 2), bylower);
     auto cs = rfutil({"stat", "c.dat"}, dir.path());
     EXPECT_EQ(cs.out.substr(cs.out.find("\nKey ")), st.out.substr(st.out.find("\nKey ")));
+    // describe writes a name per key and a file per sequence; create reads them back.
+    auto de = rfutil({"describe", "s.dat", "d.des"}, dir.path());
+    ASSERT_EQ(de.status, 0) << de.err;
+    EXPECT_NE(dir.read("d.des").find("segment=n\nname=d.des.0.alt\n"), std::string::npos) << dir.read("d.des");
+    EXPECT_NE(dir.read("d.des").find("segment=n\nname=d.des.1.alt\n"), std::string::npos) << dir.read("d.des");
+    auto dc = rfutil({"create", "d.dat", "d.des"}, dir.path());
+    ASSERT_EQ(dc.status, 0) << dc.err << dir.read("d.des");
+    ASSERT_EQ(rfutil({"load", "s.seq", "d.dat"}, dir.path()).status, 0);
+    EXPECT_EQ(savedtags(dir, "d.dat", 0), byallcaps);
+    EXPECT_EQ(savedtags(dir, "d.dat", 2), bylower);
+    auto ds = rfutil({"stat", "d.dat"}, dir.path());
+    EXPECT_EQ(ds.out.substr(ds.out.find("\nKey ")), st.out.substr(st.out.find("\nKey ")));
   }
 }
 
