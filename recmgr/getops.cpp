@@ -1,10 +1,12 @@
 // The keyed Get operations (5 to 13 and their key-only forms), Get Direct and
 // Get Position: each one indexed lookup.
 #include <string>
+#include <vector>
 
 #include "recmgr/codes.h"
 #include "recmgr/collate.h"
 #include "recmgr/engine.h"
+#include "recmgr/legacy_store.h"
 
 namespace recmgr {
 namespace {
@@ -39,16 +41,23 @@ int checkpath(const OpenFile& f, const Call& c) {
   return f.lkey == c.keynum ? stok : stdiffkeynum;
 }
 
+// The lookup statement of the call and the values it binds.
+StmtId lookupfor(const OpenFile& f, const Call& c, const std::string& image, const std::string** sk) {
+  StmtId id = lookupof[c.op - opgetequal];
+  *sk = &image;
+  if (c.op == opgetnext || c.op == opgetprev) {
+    *sk = &f.lsk;
+    if (c.keyonly) id = c.op == opgetnext ? sqgreater : sqless;
+  }
+  return id;
+}
+
 // Chooses the statement and binds its values for the call; null on failure.
 // Get Key Next/Previous skip the rest of the current value's duplicates.
 sqlite3_stmt* preparelookup(OpenFile& f, const Call& c, const std::string& image) {
-  StmtId id = lookupof[c.op - opgetequal];
-  const std::string* sk = &image;
+  const std::string* sk = nullptr;
+  StmtId id = lookupfor(f, c, image, &sk);
   int walk = c.op == opgetnext || c.op == opgetprev;
-  if (walk) {
-    sk = &f.lsk;
-    if (c.keyonly) id = c.op == opgetnext ? sqgreater : sqless;
-  }
   sqlite3_stmt* q = storestmt(f.store, id);
   if (!q) return nullptr;
   sqlite3_bind_int(q, 1, c.keynum);
@@ -57,21 +66,41 @@ sqlite3_stmt* preparelookup(OpenFile& f, const Call& c, const std::string& image
   return q;
 }
 
-// Takes the found row: the record into the data buffer (unless key-only),
+// Takes the found entry: the record into the data buffer (unless key-only),
 // its key into the key buffer, and the currency. Returns a status.
-int takerow(OpenFile& f, Call& c, sqlite3_stmt* q) {
+int takefound(OpenFile& f, Call& c, const std::string& sk, int64_t seq, uint32_t id,
+              const uint8_t* rec, int reclen) {
   const Key& key = f.store.def.keys[static_cast<size_t>(c.keynum)];
-  const uint8_t* rec = static_cast<const uint8_t*>(sqlite3_column_blob(q, 3));
-  int reclen = sqlite3_column_bytes(q, 3);
   if (!rec || reclen < f.store.def.reclen) return stio;
   putkey(c, key, rec);
   int st = c.keyonly ? stok : putdata(c, rec, reclen);
   f.lkey = c.keynum;
-  blobtext(q, 0, f.lsk);
-  f.lseq = sqlite3_column_int64(q, 1);
-  f.cur = static_cast<uint32_t>(sqlite3_column_int64(q, 2));
+  f.lsk = sk;
+  f.lseq = seq;
+  f.cur = id;
   f.curkeyonly = c.keyonly;
   return st;
+}
+
+// Takes the found row of a lookup statement.
+int takerow(OpenFile& f, Call& c, sqlite3_stmt* q) {
+  std::string sk;
+  blobtext(q, 0, sk);
+  return takefound(f, c, sk, sqlite3_column_int64(q, 1), static_cast<uint32_t>(sqlite3_column_int64(q, 2)),
+                   static_cast<const uint8_t*>(sqlite3_column_blob(q, 3)), sqlite3_column_bytes(q, 3));
+}
+
+// The same lookup on a legacy file's key order.
+int legacykeyed(OpenFile& f, Call& c, const std::string& image) {
+  const std::string* sk = nullptr;
+  StmtId id = lookupfor(f, c, image, &sk);
+  Found row;
+  int found = 0;
+  int64_t seq = (c.op == opgetnext || c.op == opgetprev) && !c.keyonly ? f.lseq : 0;
+  int st = legacylookup(f, id, c.keynum, *sk, seq, row, &found);
+  if (st != stok) return st;
+  if (!found) return missstatus(c.op);
+  return takefound(f, c, row.sk, row.seq, row.id, row.rec.data(), static_cast<int>(row.rec.size()));
 }
 
 }  // namespace
@@ -85,6 +114,7 @@ int opgetkeyed(Call& c) {
   const Key& key = f->store.def.keys[static_cast<size_t>(c.keynum)];
   std::string image;
   if (takeskey(c.op)) keyimage(key, c.key, f->store.def.acs, image);
+  if (f->legacy) return legacykeyed(*f, c, image);
   sqlite3_stmt* q = preparelookup(*f, c, image);
   if (!q) return preparestatus(f->store);
   int rc = sqlite3_step(q);
@@ -96,7 +126,13 @@ int opgetkeyed(Call& c) {
 
 // Sets logical currency on the record's place in key path k; none when the
 // record is left out of that index.
-static int placeon(OpenFile& f, int k, uint32_t id) {
+static int placeon(OpenFile& f, int k, uint32_t id, const uint8_t* rec) {
+  if (f.legacy) {
+    int found = 0;
+    int st = legacyplace(f, k, id, rec, f.lsk, f.lseq, &found);
+    f.lkey = st == stok && found ? k : -1;
+    return st;
+  }
   sqlite3_stmt* q = storestmt(f.store, sqentrybyid);
   if (!q) return preparestatus(f.store);
   sqlite3_bind_int(q, 1, k);
@@ -112,6 +148,25 @@ static int placeon(OpenFile& f, int k, uint32_t id) {
   return (rc == SQLITE_ROW || rc == SQLITE_DONE) ? stok : sqlstatus(rc, streclocked);
 }
 
+// The record at id: copied into out; 43 when there is none.
+static int recordat(OpenFile& f, uint32_t id, std::vector<uint8_t>& out) {
+  if (f.legacy) return legacydirect(f, id, out);
+  sqlite3_stmt* q = storestmt(f.store, sqrecbyid);
+  if (!q) return preparestatus(f.store);
+  sqlite3_bind_int64(q, 1, id);
+  int rc = sqlite3_step(q);
+  if (rc != SQLITE_ROW) {
+    sqlite3_reset(q);
+    return rc == SQLITE_DONE ? stbadaddr : sqlstatus(rc, streclocked);
+  }
+  const uint8_t* rec = static_cast<const uint8_t*>(sqlite3_column_blob(q, 0));
+  int reclen = sqlite3_column_bytes(q, 0);
+  int st = !rec || reclen < f.store.def.reclen ? stio : stok;
+  if (st == stok) out.assign(rec, rec + reclen);
+  sqlite3_reset(q);
+  return st;
+}
+
 // Get Direct (23): the record at the position in the first 4 data bytes,
 // made current on the key path given. Physical currency is not changed.
 // Key number -1: physical currency is set on the record instead (as by a
@@ -124,20 +179,12 @@ int opgetdirectrec(Call& c) {
   int onpath = nkeys > 0 && c.keynum >= 0;
   if (datacap(c) < 4) return stdatabuf;
   uint32_t id = getposition(c.data);
-  sqlite3_stmt* q = storestmt(f->store, sqrecbyid);
-  if (!q) return preparestatus(f->store);
-  sqlite3_bind_int64(q, 1, id);
-  int rc = sqlite3_step(q);
-  if (rc != SQLITE_ROW) {
-    sqlite3_reset(q);
-    return rc == SQLITE_DONE ? stbadaddr : sqlstatus(rc, streclocked);
-  }
-  const uint8_t* rec = static_cast<const uint8_t*>(sqlite3_column_blob(q, 0));
-  int reclen = sqlite3_column_bytes(q, 0);
-  if (!rec || reclen < f->store.def.reclen) st = stio;
-  if (st == stok && onpath) putkey(c, f->store.def.keys[static_cast<size_t>(c.keynum)], rec);
-  if (st == stok) st = putdata(c, rec, reclen);
-  sqlite3_reset(q);
+  std::vector<uint8_t> rec;
+  st = recordat(*f, id, rec);
+  if (st != stok) return st;
+  const int reclen = static_cast<int>(rec.size());
+  if (onpath) putkey(c, f->store.def.keys[static_cast<size_t>(c.keynum)], rec.data());
+  st = putdata(c, rec.data(), reclen);
   if (st != stok && st != stdatabuf) return st;
   f->cur = id;
   f->curkeyonly = 0;
@@ -146,7 +193,7 @@ int opgetdirectrec(Call& c) {
     if (c.keynum == -1) f->phys = physat, f->pid = id;
     return st;
   }
-  int placed = placeon(*f, c.keynum, id);
+  int placed = placeon(*f, c.keynum, id, rec.data());
   return placed != stok ? placed : st;
 }
 

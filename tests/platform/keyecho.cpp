@@ -79,6 +79,7 @@ int colours() {
   put(0, 4, "RED ON BLACK", 0x04);
   put(0, 5, "BLINKING GREEN", 0x8A);
   put(0, 6, "BLACK ON GREY", 0x70);
+  put(0, 8, "YELLOW ON GREY", 0x7E);  // the highlighted list entry
   put(0, 7, "MODE " + std::to_string(platform::videomode()));
   platform::readkey();
   return 0;
