@@ -44,8 +44,6 @@ class RecordFile {
   // The current record's position (Get Position), 0 when there is none.
   uint32_t position();
   const std::string& name() const { return file; }
-  // The key buffer as the last operation left it.
-  const uint8_t* key() const { return keybuf; }
 
  private:
   std::string file;
