@@ -72,7 +72,6 @@ int lookup(char32_t ch) {
 // The Unicode character shown for a CP437 code.
 char32_t cp437glyph(uint8_t code) { return glyphs[code]; }
 
-// The CP437 code of a Unicode character, '?' when there is none.
 uint8_t cp437code(char32_t ch) {
   int c = lookup(ch);
   return c < 0 ? '?' : static_cast<uint8_t>(c);
@@ -96,7 +95,6 @@ static void pututf8(std::string& out, char32_t c) {
   }
 }
 
-// UTF-8 of a CP437 text (up to the terminator or len bytes).
 std::string cp437utf8(const char* text, int len) {
   std::string out;
   for (int i = 0; (len < 0 || i < len) && text[i]; i++)
@@ -104,7 +102,6 @@ std::string cp437utf8(const char* text, int len) {
   return out;
 }
 
-// Decodes one UTF-8 character; see the header for the results.
 int utf8decode(const unsigned char* s, int n, char32_t* ch) {
   if (n <= 0) return 0;
   unsigned char b = s[0];
@@ -122,7 +119,6 @@ int utf8decode(const unsigned char* s, int n, char32_t* ch) {
   return len;
 }
 
-// UTF-8 to CP437 into a sized buffer; returns the bytes stored.
 int utf8cp437(const char* utf8, char* out, int size) {
   if (size <= 0) return 0;
   const auto* s = reinterpret_cast<const unsigned char*>(utf8);

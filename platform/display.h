@@ -47,6 +47,7 @@ int wantheadless();
 // says nothing about the bytes; UTF-8 terminals are taken for granted), or
 // another (8-bit) encoding.
 enum class Encoding { utf8, ascii, other };
+// The encoding of the current locale.
 Encoding localeencoding();
 
 // The cursor shape of BIOS scan lines: 0 hidden (start line with 0x20),

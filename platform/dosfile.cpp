@@ -30,7 +30,6 @@ int openflags(const char* mode) {
 
 }  // namespace
 
-// 1 for "PRN" or "PRN:" in any case.
 int isprinter(const char* name) {
   if (!name) return 0;
   size_t n = strlen(name);
@@ -38,7 +37,6 @@ int isprinter(const char* name) {
   return n == 3 && strncasecmp(name, "PRN", 3) == 0 ? 1 : 0;
 }
 
-// fopen with DOS text mode and the printer device.
 FILE* dosfopen(const char* name, const char* mode) {
   if (!name || !mode) {
     errno = EINVAL;

@@ -151,13 +151,11 @@ void queuekey(int key) { keyqueue.push_back(key); }
 // Queues input bytes.
 void queuebytes(const std::string& bytes) { input += bytes; }
 
-// Chooses the input fd (-1: none).
 void headlessinput(int fd) {
   inputfd = fd;
   inputeof = false;
 }
 
-// Empties the queues and the bell count.
 void headlessreset() {
   keyqueue.clear();
   input.clear();

@@ -78,7 +78,6 @@ int decodecsi(const unsigned char* s, int n, int* used) {
 
 }  // namespace
 
-// Decodes the bytes that followed an ESC.
 int decodeseq(const unsigned char* s, int n, int* used) {
   if (n == 0) return seqmore;
   if (s[0] == '[') return decodecsi(s + 1, n - 1, used);

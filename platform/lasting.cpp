@@ -13,7 +13,6 @@ namespace platform {
 // 1 when a character code shows nothing.
 static int blankchar(uint8_t c) { return c == 0x00 || c == ' ' || c == 0xFF ? 1 : 0; }
 
-// First and last row with something visible.
 int lastingrange(const uint8_t* cells, int* first, int* last) {
   *first = -1;
   *last = -1;
@@ -47,7 +46,6 @@ static std::string rowutf8(const uint8_t* cells, int row, bool plainblank) {
 // One row as the screen shows it.
 std::string plainrow(const uint8_t* cells, int row) { return rowutf8(cells, row, false); }
 
-// The lasting rows as plain lines for people and scripts to read.
 std::string plainlasting(const uint8_t* cells) {
   int first, last;
   std::string out;
@@ -56,7 +54,6 @@ std::string plainlasting(const uint8_t* cells) {
   return out;
 }
 
-// write() until everything is out or an error other than EINTR.
 void writeall(int fd, const char* text, size_t len) {
   while (len > 0) {
     ssize_t n = write(fd, text, len);

@@ -42,7 +42,6 @@ void convertlocale(char* arg) {
 
 }  // namespace
 
-// UTF-8 (and the C locale) through utf8cp437, other locales through mbrtowc.
 void argcp437(char* arg) {
   if (localeencoding() == Encoding::other) {
     convertlocale(arg);

@@ -64,7 +64,6 @@ void begin(Display* d, int argc, char** argv) {
 
 }  // namespace
 
-// Chooses the display, converts the arguments and arranges the restore.
 void start(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   if (display) return;
@@ -74,14 +73,12 @@ void start(int argc, char** argv) {
   begin(d ? d : headlessdisplay(), argc, argv);
 }
 
-// Starts the headless display whatever is attached.
 void startheadless(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   if (!display) headlessinput(-1);
   begin(headlessdisplay(), argc, argv);
 }
 
-// Restores the display and prints the lasting rows, once.
 void finish() {
   if (!display || ended) return;
   ended = true;
@@ -101,7 +98,6 @@ uint8_t* cells() { return buffer.data(); }
 // 7 for monochrome, 3 for colour.
 int videomode() { return display ? display->mode() : 3; }
 
-// The encoding of the current locale.
 Encoding localeencoding() {
   const char* cs = nl_langinfo(CODESET);
   if (strcmp(cs, "UTF-8") == 0) return Encoding::utf8;
@@ -109,7 +105,6 @@ Encoding localeencoding() {
   return Encoding::other;
 }
 
-// Shape number of BIOS scan lines.
 int shapeofscanlines(int startline, int endline) {
   if (startline & 0x20) return 0;
   // The large shape covers at least a third of the cell (8 scan lines on
@@ -119,18 +114,15 @@ int shapeofscanlines(int startline, int endline) {
   return height * 3 >= cellheight ? 2 : 1;
 }
 
-// Cursor shape from BIOS scan lines.
 void setcursortype(int startline, int endline) {
   if (display && !ended) display->shape(shapeofscanlines(startline, endline));
 }
 
-// Cursor position.
 void getcursor(int* col, int* row) {
   if (col) *col = curcol;
   if (row) *row = currow;
 }
 
-// Moves the cursor (clipped to the screen).
 void setcursor(int col, int row) {
   curcol = col < 0 ? 0 : col >= cols ? cols - 1 : col;
   currow = row < 0 ? 0 : row >= rows ? rows - 1 : row;
@@ -140,12 +132,10 @@ void setcursor(int col, int row) {
 // The cursor position for the displays.
 void cursorpos(int* col, int* row) { getcursor(col, row); }
 
-// One tone.
 void bell() {
   if (display && !ended) display->beep();
 }
 
-// One key; Ctrl-C ends the program with status 130.
 int readkey() {
   if (!display) startheadless();
   if (!ended) display->show();
@@ -155,7 +145,6 @@ int readkey() {
   return k;
 }
 
-// Shows the changed cells at most about 60 times a second.
 void touched() {
   if (!display || ended) return;
   long long now = nowms();
@@ -166,7 +155,6 @@ void touched() {
   lastshown = now;
 }
 
-// Shows the screen now.
 void flush() {
   if (!display || ended) return;
   display->show();
@@ -176,7 +164,6 @@ void flush() {
 // Chooses where the lasting rows go (0: nowhere).
 void lastingto(int fd) { lastingfd = fd; }
 
-// 1 on the headless display.
 int headless() {
   if (!display) return wantheadless();
   return display == headlessdisplay() ? 1 : 0;

@@ -30,6 +30,7 @@ void setcursortype(int start, int end);
 
 // Cursor position (column 0..79, row 0..24).
 void getcursor(int* col, int* row);
+// Moves the cursor (clipped to the screen).
 void setcursor(int col, int row);
 
 // One short tone.

@@ -12,7 +12,6 @@
 
 extern char** environ;
 
-// Starts lp reading from a pipe and returns the stream writing into it.
 FILE* printeropen(const char* mode) {
   int p[2];
   if (pipe2(p, O_CLOEXEC) != 0) return nullptr;

@@ -195,7 +195,6 @@ bool startcurses() {
 
 }  // namespace
 
-// Headless when no terminal can be used.
 int wantheadless() {
   if (!isatty(0) || !isatty(1)) return 1;
   const char* term = getenv("TERM");
@@ -206,7 +205,6 @@ int wantheadless() {
   return 0;
 }
 
-// Starts the terminal display, or returns null (see openscreen).
 Display* terminaldisplay() {
   savemodes(1);
   catchsignals();

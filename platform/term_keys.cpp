@@ -130,7 +130,6 @@ int escapekey() {
 
 }  // namespace
 
-// Blocks for one key.
 int termkey(void (*resized)()) {
   encoding = localeencoding();
   int errors = 0;

@@ -221,7 +221,6 @@ int rowend(const uint8_t* cells, int row) {
 
 }  // namespace
 
-// Prepares glyphs and colours.
 void outinit(int monochrome) {
   mono = monochrome;
   makeglyphs();
@@ -234,7 +233,6 @@ void outinit(int monochrome) {
   memset(shadow, 0xFF, sizeof shadow);
 }
 
-// Draws what changed and places the cursor.
 void outshow(const uint8_t* cells, int col, int row, bool full) {
   if (LINES < 24 || COLS < 80) {
     if (!toosmall || full) showsmall();  // full: after a resize, fitted anew
@@ -266,7 +264,6 @@ bool outtoosmall() { return toosmall; }
 // Cursor shape for the next outshow.
 void outshape(int shape) { wantshape = shape; }
 
-// The lasting rows in their colours, each line closed with a reset.
 void outlasting(const uint8_t* cells, int fd) {
   int first, last;
   if (!lastingrange(cells, &first, &last)) return;

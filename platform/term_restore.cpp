@@ -107,13 +107,11 @@ std::string padded(const char* seq) {
   return std::string(buf, padinto(seq, buf, sizeof buf));
 }
 
-// Takes the terminal settings before the display changes them.
 void savemodes(int fd) {
   termfd = fd;
   havemodes = tcgetattr(fd, &savedmodes) == 0;
 }
 
-// Records the undo sequences from terminfo.
 void saverestore(int fd) {
   termfd = fd;
   keep(modes, nullptr);
@@ -125,7 +123,6 @@ void saverestore(int fd) {
   keep(altscreen, exit_ca_mode);
 }
 
-// Runs the restore list once.
 void restoreterminal() {
   if (restored) return;
   restored = 1;
@@ -135,7 +132,6 @@ void restoreterminal() {
   }
 }
 
-// Sends fd 2 into an anonymous file.
 void holdstderr() {
   heldfd = memfd_create("rodazir-stderr", MFD_CLOEXEC);
   if (heldfd < 0) return;
@@ -146,7 +142,6 @@ void holdstderr() {
   }
 }
 
-// Puts fd 2 back and copies out what was held.
 void releasestderr() {
   if (heldfd < 0 || released) return;
   released = 1;
@@ -165,7 +160,6 @@ void releasestderr() {
 // The real standard error, also while fd 2 is held.
 int errorfd() { return heldfd >= 0 && !released ? realstderr : 2; }
 
-// Handlers for the ending signals and the crashes.
 void catchsignals() {
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);

@@ -153,7 +153,6 @@ int cookieclose(void* c) {
 
 }  // namespace
 
-// Wraps fd in a cookie stream.
 FILE* fdstream(int fd, const char* mode, bool text, pid_t child) {
   auto* k = new Cookie{fd, text, child};
   k->next = openstreams;

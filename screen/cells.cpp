@@ -44,7 +44,6 @@ uint8_t* screenbase() {
 // The format buffer, or null while not initialised.
 char* formatbuffer() { return fmtbuf; }
 
-// Initialises the video state (reference counted).
 void scrinit() {
   ++refcount;
   if (refcount > 1) return;
@@ -52,7 +51,6 @@ void scrinit() {
   if (!fmtbuf) fmtbuf = static_cast<char*>(memget(formatsize));
 }
 
-// Releases the video state (reference counted).
 void scrdone() {
   if (refcount == 0) return;
   if (--refcount != 0) return;
@@ -67,33 +65,28 @@ void scrguard() { guard(); }
 // 1 when the display detection found the monochrome mode 7.
 int monodisplay() { return detect() == 7 ? 1 : 0; }
 
-// Copies count screen bytes from offset off into buf (overlap allowed).
 void scrsave(void* buf, int16_t off, uint16_t count) {
   guard();
   memmove(buf, screen + off, count);
 }
 
-// Copies count bytes from buf onto the screen at offset off (overlap allowed).
 void scrrestore(const void* buf, int16_t off, uint16_t count) {
   guard();
   memmove(screen + off, buf, count);
   platform::touched();
 }
 
-// The screen byte at offset off.
 uint8_t scrpeek(int16_t off) {
   guard();
   return screen[off];
 }
 
-// Writes the screen byte at offset off.
 void scrpoke(int16_t off, uint8_t b) {
   guard();
   screen[off] = b;
   platform::touched();
 }
 
-// Fills image, or the screen, with blanks; does nothing before scrinit.
 void scrclear(uint8_t* image, uint8_t attr) {
   if (!screen) return;
   uint8_t a = monoattr(attr);
@@ -105,7 +98,6 @@ void scrclear(uint8_t* image, uint8_t attr) {
   if (!image) platform::touched();
 }
 
-// The attribute for a on the current display.
 uint8_t monoattr(uint8_t a) {
   if (scrcolor == 1) return a;
   if ((a & 0x70) == 0x70) return 0x70;

@@ -115,7 +115,6 @@ int clampto(int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; }
 
 }  // namespace
 
-// Formats into the format buffer and prints the text at the cursor.
 int16_t scrprintf(const char* fmt, ...) {
   if (!formatbuffer()) scrguard();
   char* buf = formatbuffer();
@@ -143,21 +142,18 @@ void setattr(uint8_t a) { attr = a; }
 // Moves the cursor.
 void locate(int16_t col, int16_t row) { platform::setcursor(col, row); }
 
-// The cursor's column.
 int16_t curx() {
   int x, y;
   platform::getcursor(&x, &y);
   return static_cast<int16_t>(x);
 }
 
-// The cursor's row.
 int16_t cury() {
   int x, y;
   platform::getcursor(&x, &y);
   return static_cast<int16_t>(y);
 }
 
-// Sets the window's target, corners and scroll flag.
 void setwindow(uint8_t* image, int16_t l, int16_t t, int16_t r, int16_t b,
                int16_t s) {
   target = image;

@@ -25,7 +25,6 @@ void apply() {
 
 }  // namespace
 
-// Pushes the current shape onto the history and shows shape.
 void cursorset(int16_t shape) {
   for (int i = 8; i > 0; --i) history[i] = history[i - 1];
   history[0] = current;
@@ -33,7 +32,6 @@ void cursorset(int16_t shape) {
   apply();
 }
 
-// Pops the most recently saved shape and shows it; the last entry stays.
 void cursorback() {
   current = history[0];
   for (int i = 0; i < 8; ++i) history[i] = history[i + 1];

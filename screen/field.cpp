@@ -126,7 +126,6 @@ Step handle(Field& f, uint16_t k) {
 
 }  // namespace
 
-// Edits buf in a field of width - 1 cells at (col,row); 1 on ENTER, 0 on ESC.
 int16_t fieldedit(int16_t col, int16_t row, int16_t width, char* buf,
                   FieldFilter filter, int16_t flags) {
   if (flags & fieldorigin) {

@@ -65,7 +65,6 @@ void shadow(int x, int y, int r, int b) {
 
 }  // namespace
 
-// Explodes image rectangle (x1,y1)-(x2,y2) to (x,y) and shadows it.
 int16_t imgwindow(const uint8_t* image, int16_t x1, int16_t y1, int16_t x2,
                   int16_t y2, int16_t x, int16_t y) {
   setorigin(x, y);
@@ -77,13 +76,11 @@ int16_t imgwindow(const uint8_t* image, int16_t x1, int16_t y1, int16_t x2,
   return 0;
 }
 
-// Explodes the rectangle to its own place on the screen.
 int16_t imgshow(const uint8_t* image, int16_t x1, int16_t y1, int16_t x2,
                 int16_t y2) {
   return imgwindow(image, x1, y1, x2, y2, x1, y1);
 }
 
-// Sets the origin.
 void setorigin(int16_t col, int16_t row) {
   orgcol = col;
   orgrow = row;

@@ -53,37 +53,31 @@ void datelayout(char* work, int16_t style, int16_t year, uint8_t month, uint8_t 
 }
 }  // namespace
 
-// Current local date as a packed date.
 uint16_t today() {
   std::tm tm = localnow();
   return static_cast<uint16_t>((tm.tm_year + 1900 - 1980) * 512 + (tm.tm_mon + 1) * 32 + tm.tm_mday);
 }
 
-// Current local time as a packed time.
 uint16_t now() {
   std::tm tm = localnow();
   return static_cast<uint16_t>(tm.tm_hour * 2048 + tm.tm_min * 32 + tm.tm_sec / 2);
 }
 
-// MM/DD/YYYY of a packed date.
 char* datetext(uint16_t date) {
   return datefmt(static_cast<int16_t>(1980 + (date >> 9)), (date >> 5) & 15, date & 31, datebuf,
                  sizeof datebuf, 16, '/');
 }
 
-// DD-MON-YY of a packed date.
 char* datestamp(uint16_t date) {
   return datefmt(static_cast<int16_t>(1980 + (date >> 9)), (date >> 5) & 15, date & 31, stampbuf,
                  sizeof stampbuf, 7, '-');
 }
 
-// HH:MM:SS of a packed time.
 char* timetext(uint16_t time) {
   return timefmt(time >> 11, (time >> 5) & 63, static_cast<int16_t>(2 * (time & 31)), timebuf,
                  sizeof timebuf, 30);
 }
 
-// Date text in the layout chosen by style.
 char* datefmt(int16_t year, int16_t month, int16_t day, char* dest, uint16_t size, int16_t style,
               char sep) {
   if (!datevalid(year, month, day)) {
@@ -97,7 +91,6 @@ char* datefmt(int16_t year, int16_t month, int16_t day, char* dest, uint16_t siz
   return copyz(dest, work, size);
 }
 
-// Time text in the form chosen by style.
 char* timefmt(int16_t hour, int16_t minute, int16_t second, char* dest, uint16_t size,
               int16_t style) {
   if (!timevalid(hour, minute, second)) {
@@ -127,19 +120,16 @@ char* timefmt(int16_t hour, int16_t minute, int16_t second, char* dest, uint16_t
   return copyz(dest, work, size);
 }
 
-// 1 for an existing date of the years 1..9999.
 int datevalid(int16_t year, int16_t month, int16_t day) {
   if (year < 1 || year > 9999 || month < 1 || month > 12) return 0;
   return (day >= 1 && day <= monthdays(month, year)) ? 1 : 0;
 }
 
-// 1 for a time of day 0:00:00..23:59:59.
 int timevalid(int16_t hour, int16_t minute, int16_t second) {
   return (hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59)
              ? 1 : 0;
 }
 
-// Days in a month, February of leap years counted as 29.
 int16_t monthdays(int16_t month, int16_t year) {
   if (month < 1 || month > 12) return 0;
   int leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);

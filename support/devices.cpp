@@ -46,7 +46,6 @@ int isspecialfile(const char* path) {
 }
 }  // namespace
 
-// The NUL device header, or null when the chain does not start with it.
 const DevHeader* nuldevice() {
   const DevHeader* nul = &chain[0];
   const char want[8] = {'N', 'U', 'L', ' ', ' ', ' ', ' ', ' '};
@@ -55,7 +54,6 @@ const DevHeader* nuldevice() {
   return nul;
 }
 
-// Counts the character devices and allocates the table (fill 0), or fills it.
 int16_t devtable(int16_t fill) {
   if (fill) copypad(devnames, "NUL", entrysize);
   else if (devnames) return devcount;

@@ -25,7 +25,6 @@ void waitms(uint16_t ms) {
   }
 }
 
-// 1 for letters, digits, blank, ' , - . _ and the PC's accented letters.
 int isidchar(int16_t c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return 1;
   if (c == ' ' || c == '\'' || c == ',' || c == '-' || c == '.' || c == '_') return 1;

@@ -25,7 +25,6 @@ static void* heapget(size_t n) {
 // A new block of size bytes, contents undefined.
 void* memget(uint16_t size) { return heapget(size); }
 
-// A new block of size bytes, every byte 0.
 void* memzget(uint16_t size) {
   void* p = heapget(size);
   std::memset(p, 0, size);
@@ -41,7 +40,6 @@ char* memdup(const char* text) {
   return p;
 }
 
-// A block of newsize bytes taking over min(oldsize, newsize) bytes of old.
 void* memresize(void* old, uint16_t oldsize, uint16_t newsize) {
   void* p = memget(newsize);
   uint16_t keep = oldsize < newsize ? oldsize : newsize;

@@ -45,7 +45,6 @@ int readname(int c, char* run, int* len) {
 }
 }  // namespace
 
-// Reads the value text after an opening brace into dest (null: drops it).
 int optbody(FILE* fp, char* dest) {
   int count = 0, escaped = 0, tildestored = 0, c;
   while ((c = std::fgetc(fp)) != EOF && !(c == '}' && !escaped)) {
@@ -67,7 +66,6 @@ int optbody(FILE* fp, char* dest) {
   return c == '}' ? 1 : 0;
 }
 
-// Reads the next option's name and value from the file being looked up.
 int optnext() {
   if (!optfile) return 0;
   int c;
@@ -87,7 +85,6 @@ int optnext() {
   return 1;
 }
 
-// Last word of the first option called name in file, or null.
 char* optvalue(const char* file, const char* name) {
   if (!valuebuf) valuebuf = static_cast<char*>(memget(valuesize));
   optfile = std::fopen(file, "rb");
@@ -100,7 +97,6 @@ char* optvalue(const char* file, const char* name) {
   return found;
 }
 
-// Colour or monochrome from the option "CRT"; AUTO or no option follows the display.
 void scrconfig() {
   scrguard();
   const char* crt = optvalue("tqsvorex.msg", "CRT");

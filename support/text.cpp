@@ -19,21 +19,18 @@ int iswhite(char c) {
 }
 }  // namespace
 
-// 1 when a and b are equal ignoring the case of A-Z.
 int samestr(const char* a, const char* b) {
   for (; *a; ++a, ++b)
     if (fold(*a) != fold(*b)) return 0;
   return *b == 0 ? 1 : 0;
 }
 
-// 1 when text begins with prefix ignoring the case of A-Z.
 int isprefix(const char* prefix, const char* text) {
   for (; *prefix; ++prefix, ++text)
     if (fold(*prefix) != fold(*text)) return 0;
   return 1;
 }
 
-// First character that is not a space.
 const char* skipblanks(const char* text) {
   while (*text == ' ') ++text;
   return text;
@@ -41,7 +38,6 @@ const char* skipblanks(const char* text) {
 
 // First character that is not a space.
 
-// Copies at most size-1 characters and terminates.
 char* copyz(char* dest, const char* src, uint16_t size) {
   uint16_t i = 0;
   for (; i + 1 < size && src[i]; ++i) dest[i] = src[i];
@@ -49,7 +45,6 @@ char* copyz(char* dest, const char* src, uint16_t size) {
   return dest;
 }
 
-// As copyz, then zero-fills the rest of the size bytes.
 char* copypad(char* dest, const char* src, uint16_t size) {
   copyz(dest, src, size);
   size_t n = std::strlen(dest);
@@ -57,27 +52,23 @@ char* copypad(char* dest, const char* src, uint16_t size) {
   return dest;
 }
 
-// Appends src behind dest's text within size, zero-filling the rest.
 char* appendpad(char* dest, const char* src, uint16_t size) {
   size_t n = std::strlen(dest);
   copypad(dest + n, src, static_cast<uint16_t>(size - n));
   return dest;
 }
 
-// Length without trailing white space and end-of-file marks.
 uint16_t trimlen(const char* text) {
   auto n = static_cast<uint16_t>(std::strlen(text));
   while (n > 0 && (iswhite(text[n - 1]) || static_cast<unsigned char>(text[n - 1]) == eofmark)) --n;
   return n;
 }
 
-// Cuts text at trimlen.
 char* trimend(char* text) {
   text[trimlen(text)] = 0;
   return text;
 }
 
-// Cuts text at trimlen and returns how many characters went.
 uint16_t trimcount(char* text) {
   auto n = static_cast<uint16_t>(std::strlen(text));
   uint16_t keep = trimlen(text);
@@ -85,7 +76,6 @@ uint16_t trimcount(char* text) {
   return static_cast<uint16_t>(n - keep);
 }
 
-// Appends spaces until text is size-1 characters long.
 void padblank(char* text, uint16_t size) {
   size_t n = std::strlen(text);
   while (n + 1 < size) text[n++] = ' ';
