@@ -63,7 +63,6 @@ constexpr StatusText statustexts[] = {
 
 }  // namespace
 
-// Full name of a key type code, "unknown" for codes this table does not know.
 const char* keytypename(int code) {
   if (code < 0 || code >= static_cast<int>(typenames.size())) return "unknown";
   return typenames[code];
@@ -76,7 +75,6 @@ int keytypeok(int code) {
   return code >= ktstring && code <= ktautoinc && code != ktnote && code != ktlvar;
 }
 
-// Short text of a status code, "" when it has none.
 const char* statustext(int status) {
   for (const StatusText& s : statustexts)
     if (s.code == status) return s.text;

@@ -220,7 +220,6 @@ int segnull(const Segment& s, const uint8_t* rec) {
 
 }  // namespace
 
-// Appends the sort image of a key value to out.
 void keyimage(const Key& key, const uint8_t* value, const std::vector<Acs>& acs, std::string& out) {
   for (const Segment& s : key.segs) {
     segimage(s, value, acs, out);
@@ -228,14 +227,12 @@ void keyimage(const Key& key, const uint8_t* value, const std::vector<Acs>& acs,
   }
 }
 
-// Status of a segment's type and length.
 int keytypecheck(int type, int len) {
   const TypeRule* r = ruleof(type);
   if (!r) return stkeytype;
   return lengthok(*r, len) ? stok : stkeylen;
 }
 
-// Copies a record's key value, segment after segment, into out.
 void keyfromrecord(const Key& key, const uint8_t* rec, uint8_t* out) {
   for (const Segment& s : key.segs) {
     std::memcpy(out, rec + s.offset, s.len);
@@ -243,7 +240,6 @@ void keyfromrecord(const Key& key, const uint8_t* rec, uint8_t* out) {
   }
 }
 
-// 1 when the null-key rule of the key's first segment leaves the record out.
 int keyisnull(const Key& key, const uint8_t* rec) {
   if (key.segs.empty()) return 0;
   uint16_t flags = key.segs[0].flags;

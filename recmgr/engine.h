@@ -55,24 +55,42 @@ struct Call {
 };
 
 // Handle table (handles.cpp).
+// The open file of a position block, or status 3.
 int findfile(const uint8_t* pos, OpenFile** out);
+// Puts an open file into a free slot and fills the position block.
 int addfile(std::unique_ptr<OpenFile> f, uint8_t* pos);
+// Closes the file of a valid position block and clears the block.
 void dropfile(uint8_t* pos);
+// Status 88 when the file is open here in a mode that excludes the new one.
 int openconflict(dev_t dev, ino_t ino, int mode);
+// Calls fn for every open file.
 void eachfile(void (*fn)(OpenFile&));
 
 // Data buffer helpers (handles.cpp).
+// The data buffer's length on entry (0 without a buffer).
 int datacap(const Call& c);
+// Copies as much of n bytes as the data buffer holds; 22 when cut short.
 int putdata(Call& c, const void* src, int n);
+// Writes the record's key value into the key buffer; 21 when it is too short.
 int putkey(Call& c, const Key& key, const uint8_t* rec);
+// Stores a record position: the most significant word first, each word
+// little-endian.
 void putposition(uint8_t* p, uint32_t id);
+// Reads a record position stored by putposition.
 uint32_t getposition(const uint8_t* p);
 
 // Write transactions (txn.cpp).
+// Opens a write: status 46 on a read-only file, 84 when the database is locked.
 int writebegin(OpenFile& f);
+// Closes a write opened by writebegin: kept when status is 0, else undone.
+// Returns the status of the write (or of its commit).
 int writeend(OpenFile& f, int status);
+// Begin Transaction (19).
 int txnbegin();
+// End Transaction (20): commits every file written since Begin. A commit
+// that fails for a full disk says so (18); any other failure is 36.
 int txnend();
+// Abort Transaction (21): undoes every write since Begin.
 int txnabort();
 void txnclose(OpenFile& f);
 
@@ -81,16 +99,36 @@ void txnclose(OpenFile& f);
 int checkrules(const Call& c);
 
 // Operations, each returning a status.
+// Open (0): checks the file's form, opens its database, fills the position block.
 int opopenfile(Call& c);
+// Close (1): a user transaction still open on the file is rolled back.
 int opclosefile(Call& c);
+// Create (14): a new file from the layout in the data buffer, named by the key
+// buffer; key number -1 refuses to replace an existing file.
 int opcreatefile(Call& c);
+// Stat (15): the layout and counts; the key buffer gets an empty name (this
+// engine has no extension files).
 int opstatfile(Call& c);
+// Get Equal ... Get Last, with or without the record.
 int opgetkeyed(Call& c);
+// Get Direct (23): the record at the position in the first 4 data bytes,
+// made current on the key path given. Physical currency is not changed.
+// Key number -1: physical currency is set on the record instead (as by a
+// Step), logical currency is given up and the key buffer left alone.
 int opgetdirectrec(Call& c);
+// Get Position (22): the current record's 4-byte position.
 int opgetposition(Call& c);
+// Step First / Last / Next / Previous. Logical currency is given up.
 int opsteprec(Call& c);
+// Insert (2): the record becomes current, logically on the key number given;
+// with key number -1 only physical currency moves to it and the key buffer
+// is left alone. The key number and key buffer were checked by checkrules.
 int opinsertrec(Call& c);
+// Update (3): rewrites the current record; keys that changed move. Key
+// number -1 leaves the key buffer and logical currency as they were.
 int opupdaterec(Call& c);
+// Delete (4): removes the current record; Get Next then returns the record
+// after it, Step Next the one physically after it.
 int opdeleterec(Call& c);
 
 }  // namespace recmgr

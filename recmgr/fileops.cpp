@@ -57,7 +57,6 @@ int readcounts(Store& s, FileCounts& counts) {
 
 }  // namespace
 
-// Open (0): checks the file's form, opens its database, fills the position block.
 int opopenfile(Call& c) {
   lastreason.clear();
   std::string name;
@@ -80,7 +79,6 @@ int opopenfile(Call& c) {
   return addfile(std::move(f), c.pos);
 }
 
-// Close (1): a user transaction still open on the file is rolled back.
 int opclosefile(Call& c) {
   OpenFile* f = nullptr;
   int st = findfile(c.pos, &f);
@@ -90,8 +88,6 @@ int opclosefile(Call& c) {
   return stok;
 }
 
-// Create (14): a new file from the layout in the data buffer, named by the key
-// buffer; key number -1 refuses to replace an existing file.
 int opcreatefile(Call& c) {
   std::string name;
   int st = keyname(c, name);
@@ -102,8 +98,6 @@ int opcreatefile(Call& c) {
   return storecreate(name.c_str(), def, c.keynum != -1);
 }
 
-// Stat (15): the layout and counts; the key buffer gets an empty name (this
-// engine has no extension files).
 int opstatfile(Call& c) {
   OpenFile* f = nullptr;
   int st = findfile(c.pos, &f);
@@ -121,7 +115,6 @@ int opstatfile(Call& c) {
   return stok;
 }
 
-// The on-disk form and format version of an open file.
 int fileform(const uint8_t* pos, int* form, int* version) {
   OpenFile* f = nullptr;
   int st = findfile(pos, &f);

@@ -105,7 +105,6 @@ int legacykeyed(OpenFile& f, Call& c, const std::string& image) {
 
 }  // namespace
 
-// Get Equal ... Get Last, with or without the record.
 int opgetkeyed(Call& c) {
   OpenFile* f = nullptr;
   int st = findfile(c.pos, &f);
@@ -167,10 +166,6 @@ static int recordat(OpenFile& f, uint32_t id, std::vector<uint8_t>& out) {
   return st;
 }
 
-// Get Direct (23): the record at the position in the first 4 data bytes,
-// made current on the key path given. Physical currency is not changed.
-// Key number -1: physical currency is set on the record instead (as by a
-// Step), logical currency is given up and the key buffer left alone.
 int opgetdirectrec(Call& c) {
   OpenFile* f = nullptr;
   int st = findfile(c.pos, &f);
@@ -197,7 +192,6 @@ int opgetdirectrec(Call& c) {
   return placed != stok ? placed : st;
 }
 
-// Get Position (22): the current record's 4-byte position.
 int opgetposition(Call& c) {
   OpenFile* f = nullptr;
   int st = findfile(c.pos, &f);

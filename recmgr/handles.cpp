@@ -45,7 +45,6 @@ int slotof(const uint8_t* pos) {
 
 }  // namespace
 
-// The open file of a position block, or status 3.
 int findfile(const uint8_t* pos, OpenFile** out) {
   int n = slotof(pos);
   if (n < 0) return stnotopen;
@@ -53,7 +52,6 @@ int findfile(const uint8_t* pos, OpenFile** out) {
   return stok;
 }
 
-// Puts an open file into a free slot and fills the position block.
 int addfile(std::unique_ptr<OpenFile> f, uint8_t* pos) {
   size_t n = 0;
   while (n < slots.size() && slots[n].file) n++;
@@ -68,7 +66,6 @@ int addfile(std::unique_ptr<OpenFile> f, uint8_t* pos) {
   return stok;
 }
 
-// Closes the file of a valid position block and clears the block.
 void dropfile(uint8_t* pos) {
   int n = slotof(pos);
   if (n < 0) return;
@@ -77,7 +74,6 @@ void dropfile(uint8_t* pos) {
   std::memset(pos, 0, posblocksize);
 }
 
-// Status 88 when the file is open here in a mode that excludes the new one.
 int openconflict(dev_t dev, ino_t ino, int mode) {
   for (const Slot& s : slots) {
     if (!s.file || s.file->dev != dev || s.file->ino != ino) continue;
@@ -86,7 +82,6 @@ int openconflict(dev_t dev, ino_t ino, int mode) {
   return stok;
 }
 
-// Calls fn for every open file.
 void eachfile(void (*fn)(OpenFile&)) {
   for (Slot& s : slots)
     if (s.file) fn(*s.file);
@@ -95,7 +90,6 @@ void eachfile(void (*fn)(OpenFile&)) {
 // Capacity of the call's data buffer.
 int datacap(const Call& c) { return (c.data && c.datalen) ? *c.datalen : 0; }
 
-// Copies as much of n bytes as the data buffer holds; 22 when cut short.
 int putdata(Call& c, const void* src, int n) {
   int cap = datacap(c);
   int take = n < cap ? n : cap;
@@ -104,15 +98,12 @@ int putdata(Call& c, const void* src, int n) {
   return take < n ? stdatabuf : stok;
 }
 
-// Writes the record's key value into the key buffer; 21 when it is too short.
 int putkey(Call& c, const Key& key, const uint8_t* rec) {
   if (!c.key || c.keylen < key.len) return stkeybuf;
   keyfromrecord(key, rec, c.key);
   return stok;
 }
 
-// Stores a record position: the most significant word first, each word
-// little-endian.
 void putposition(uint8_t* p, uint32_t id) {
   p[0] = static_cast<uint8_t>(id >> 16);
   p[1] = static_cast<uint8_t>(id >> 24);
@@ -120,7 +111,6 @@ void putposition(uint8_t* p, uint32_t id) {
   p[3] = static_cast<uint8_t>(id >> 8);
 }
 
-// Reads a record position stored by putposition.
 uint32_t getposition(const uint8_t* p) {
   return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 24) | uint32_t(p[2]) | (uint32_t(p[3]) << 8);
 }

@@ -100,7 +100,6 @@ int readkeys(const uint8_t* buf, int len, int nkeys, FileDef& def) {
 
 }  // namespace
 
-// Type code a segment sorts by.
 int segtype(const Segment& s) {
   if (s.flags & kfext) return s.type;
   return (s.flags & kfbinary) ? ktunsigned : ktstring;
@@ -109,14 +108,12 @@ int segtype(const Segment& s) {
 // 1 when the key allows duplicates.
 int keydups(const Key& k) { return (!k.segs.empty() && (k.segs[0].flags & kfdup)) ? 1 : 0; }
 
-// Number of segments over all keys.
 int segcount(const FileDef& def) {
   int n = 0;
   for (const Key& k : def.keys) n += static_cast<int>(k.segs.size());
   return n;
 }
 
-// Checks page size, record length, key count and every segment.
 int checklayout(const FileDef& def) {
   int limit = seglimit(def.pagesize);
   if (limit == 0) return stpagesize;
@@ -165,7 +162,6 @@ int parsecreate(const uint8_t* buf, int len, FileDef& def) {
   return checklayout(def);
 }
 
-// Writes the Stat result: file specification, key specifications, every ACS block.
 int encodestat(const FileDef& def, const FileCounts& counts, int version1, uint8_t* buf,
                uint16_t* len) {
   int need = filespecsize + keyspecsize * segcount(def) + acssize * static_cast<int>(def.acs.size());

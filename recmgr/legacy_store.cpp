@@ -427,7 +427,6 @@ int fetch(OpenFile& f, int k, const Order& o, const Ent& e, Found& out) {
 
 }  // namespace
 
-// Opens a legacy file: header and tables only.
 int legacyopen(const char* path, OpenFile& f, std::string& why) {
   auto lf = std::make_shared<LegacyFile>();
   int st = lf->rd.open(path, why);
@@ -489,7 +488,6 @@ int legacylookup(OpenFile& f, StmtId kind, int k, const std::string& sk, int64_t
   return st;
 }
 
-// The record at id, read again after a rebuild when it reads as damaged.
 int legacydirect(OpenFile& f, uint32_t id, std::vector<uint8_t>& rec) {
   int st = refresh(f, 0);
   for (int attempt = 0; st == stok; attempt++) {
@@ -503,7 +501,6 @@ int legacydirect(OpenFile& f, uint32_t id, std::vector<uint8_t>& rec) {
   return st;
 }
 
-// The place of the record at id in key k's order.
 int legacyplace(OpenFile& f, int k, uint32_t id, const uint8_t* rec, std::string& sk,
                 int64_t& seq, int* found) {
   *found = 0;
@@ -528,7 +525,6 @@ int legacyplace(OpenFile& f, int k, uint32_t id, const uint8_t* rec, std::string
   return stok;
 }
 
-// Step first / next / last / previous from position from.
 int legacystep(OpenFile& f, StmtId kind, uint32_t from, Found& out, int* found) {
   *found = 0;
   int dir = kind == sqstepfirst || kind == sqstepnext ? 1 : -1;

@@ -88,7 +88,6 @@ int cutshort(const uint8_t* head, off_t size) {
 
 }  // namespace
 
-// Reads the first bytes of the file and sorts it.
 int probefile(const char* path, FileForm* form) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errnostatus(errno);

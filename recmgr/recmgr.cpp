@@ -130,7 +130,6 @@ int dispatch(Call& c) {
 
 }  // namespace
 
-// Carries out one operation and returns its status.
 int call(int op, uint8_t* pos, void* data, uint16_t* datalen, void* key, int keylen,
          int keynum) {
   if (!present()) return stinactive;
@@ -153,7 +152,6 @@ int call(int op, uint8_t* pos, void* data, uint16_t* datalen, void* key, int key
 // Ends the read transactions held between calls.
 void idle() { releaseall(); }
 
-// 1 when SQLite has initialised.
 int present() {
   static int ok = sqlite3_initialize() == SQLITE_OK;
   return ok;

@@ -80,7 +80,6 @@ int adduniq(Store& s, int k, int delta) {
 
 }  // namespace
 
-// The index entries of a record.
 std::vector<Entry> recentries(const FileDef& def, const uint8_t* rec) {
   std::vector<Entry> out(def.keys.size());
   std::vector<uint8_t> value(maxkeylen + 1);
@@ -94,7 +93,6 @@ std::vector<Entry> recentries(const FileDef& def, const uint8_t* rec) {
   return out;
 }
 
-// Reads the record count and the next sequence number.
 int getcounts(Store& s, int64_t* nrecs, int64_t* nextseq) {
   sqlite3_stmt* q = storestmt(s, sqcounts);
   if (!q) return preparestatus(s);
@@ -108,7 +106,6 @@ int getcounts(Store& s, int64_t* nrecs, int64_t* nextseq) {
   return rc == SQLITE_DONE ? stio : sqlstatus(rc, streclocked);
 }
 
-// Stores the record count and the next sequence number.
 int setcounts(Store& s, int64_t nrecs, int64_t nextseq) {
   sqlite3_stmt* q = storestmt(s, sqsetcounts);
   if (!q) return preparestatus(s);
@@ -117,7 +114,6 @@ int setcounts(Store& s, int64_t nrecs, int64_t nextseq) {
   return rundone(q);
 }
 
-// Looks for an entry with the image in key k.
 int haskey(Store& s, int k, const std::string& sk, int* found) {
   sqlite3_stmt* q = storestmt(s, sqhaskey);
   if (!q) return preparestatus(s);
@@ -148,7 +144,6 @@ int addentry(Store& s, int k, const std::string& sk, int64_t seq, uint32_t id) {
   return st;
 }
 
-// Removes a record's entry from key k, counting a unique value that is gone.
 int dropentry(Store& s, int k, const std::string& sk, uint32_t id) {
   sqlite3_stmt* q = storestmt(s, sqdelidx);
   if (!q) return preparestatus(s);
@@ -161,7 +156,6 @@ int dropentry(Store& s, int k, const std::string& sk, uint32_t id) {
   return st;
 }
 
-// Reads a record by position.
 int readrecord(Store& s, uint32_t id, std::vector<uint8_t>& rec) {
   sqlite3_stmt* q = storestmt(s, sqrecbyid);
   if (!q) return preparestatus(s);
@@ -176,7 +170,6 @@ int readrecord(Store& s, uint32_t id, std::vector<uint8_t>& rec) {
   return rc == SQLITE_DONE ? stbadpos : sqlstatus(rc, streclocked);
 }
 
-// Fills every autoincrement segment holding 0 with the next highest value.
 int fillautoinc(Store& s, std::vector<uint8_t>& rec) {
   for (const Key& key : s.def.keys) {
     for (const Segment& g : key.segs) {

@@ -48,7 +48,6 @@ const Rule* ruleof(int op) {
 
 }  // namespace
 
-// Status 0 when the call may run, else the status of the first rule it breaks.
 int checkrules(const Call& c) {
   const Rule* r = ruleof(c.op);
   OpenFile* f = nullptr;

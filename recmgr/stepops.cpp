@@ -44,7 +44,6 @@ int legacystepped(OpenFile& f, Call& c, StmtId id) {
 
 }  // namespace
 
-// Step First / Last / Next / Previous. Logical currency is given up.
 int opsteprec(Call& c) {
   OpenFile* f = nullptr;
   int st = findfile(c.pos, &f);

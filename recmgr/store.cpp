@@ -301,7 +301,6 @@ int outofmemory() { return nomem; }
 // Forgets the out-of-memory result of the last call.
 void clearoutofmemory() { nomem = 0; }
 
-// Status for an SQLite result code.
 int sqlstatus(int rc, int lockstatus) {
   if ((rc & 0xFF) == SQLITE_NOMEM) nomem = 1;
   switch (rc & 0xFF) {
@@ -318,19 +317,16 @@ int sqlstatus(int rc, int lockstatus) {
 // Status of a statement that could not be prepared.
 int preparestatus(Store& st) { return sqlstatus(sqlite3_errcode(st.db), streclocked); }
 
-// Runs a statement that returns no rows and resets it.
 int rundone(sqlite3_stmt* q) {
   int rc = sqlite3_step(q);
   sqlite3_reset(q);
   return rc == SQLITE_DONE ? stok : sqlstatus(rc, streclocked);
 }
 
-// Runs one SQL text without results.
 int storeexec(Store& st, const char* sql) {
   return sqlite3_exec(st.db, sql, nullptr, nullptr, nullptr);
 }
 
-// The kept statement for id, prepared on first use.
 sqlite3_stmt* storestmt(Store& st, StmtId id) {
   sqlite3_stmt*& s = st.stmts[id];
   if (!s) {
@@ -344,7 +340,6 @@ sqlite3_stmt* storestmt(Store& st, StmtId id) {
   return s;
 }
 
-// Opens an existing record file and reads its layout.
 int storeopen(const char* path, int readonly, Store& st) {
   st.readonly = readonly || unwritable(path);
   int flags = st.readonly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
@@ -358,7 +353,6 @@ int storeopen(const char* path, int readonly, Store& st) {
   return status;
 }
 
-// Opens an empty database in memory with the schema and the layout rows.
 int storememory(const FileDef& def, Store& st) {
   int rc = connect(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, st);
   if (rc == SQLITE_OK) rc = storeexec(st, schema);

@@ -32,7 +32,6 @@ void rollbackfile(OpenFile& f) {
 
 }  // namespace
 
-// Opens a write: status 46 on a read-only file, 84 when the database is locked.
 int writebegin(OpenFile& f) {
   if (f.store.readonly) return staccess;
   if (txnactive && !f.intxn) {
@@ -44,8 +43,6 @@ int writebegin(OpenFile& f) {
   return rc == SQLITE_OK ? stok : sqlstatus(rc, streclocked);
 }
 
-// Closes a write opened by writebegin: kept when status is 0, else undone.
-// Returns the status of the write (or of its commit).
 int writeend(OpenFile& f, int status) {
   if (f.intxn) {
     if (status != stok) storeexec(f.store, "ROLLBACK TO rmop");
@@ -62,15 +59,12 @@ int writeend(OpenFile& f, int status) {
   return sqlstatus(rc, streclocked);
 }
 
-// Begin Transaction (19).
 int txnbegin() {
   if (txnactive) return sttxnactive;
   txnactive = 1;
   return stok;
 }
 
-// End Transaction (20): commits every file written since Begin. A commit
-// that fails for a full disk says so (18); any other failure is 36.
 int txnend() {
   if (!txnactive) return stnotxn;
   txnfailed = 0;
@@ -80,7 +74,6 @@ int txnend() {
   return txnfailed == stdiskfull ? stdiskfull : sttxn;
 }
 
-// Abort Transaction (21): undoes every write since Begin.
 int txnabort() {
   if (!txnactive) return stnotxn;
   eachfile(rollbackfile);

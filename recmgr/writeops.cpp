@@ -130,9 +130,6 @@ void placeentry(OpenFile& f, int k, const std::vector<Entry>& entries, uint32_t 
 
 }  // namespace
 
-// Insert (2): the record becomes current, logically on the key number given;
-// with key number -1 only physical currency moves to it and the key buffer
-// is left alone. The key number and key buffer were checked by checkrules.
 int opinsertrec(Call& c) {
   OpenFile* f = nullptr;
   int st = findfile(c.pos, &f);
@@ -164,8 +161,6 @@ int opinsertrec(Call& c) {
   return stok;
 }
 
-// Update (3): rewrites the current record; keys that changed move. Key
-// number -1 leaves the key buffer and logical currency as they were.
 int opupdaterec(Call& c) {
   OpenFile* f = nullptr;
   int st = findfile(c.pos, &f);
@@ -193,8 +188,6 @@ int opupdaterec(Call& c) {
   return stok;
 }
 
-// Delete (4): removes the current record; Get Next then returns the record
-// after it, Step Next the one physically after it.
 int opdeleterec(Call& c) {
   OpenFile* f = nullptr;
   int st = findfile(c.pos, &f);

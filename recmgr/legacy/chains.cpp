@@ -63,7 +63,6 @@ int checklinks(const Finder& fd, const std::vector<uint32_t>& links, std::string
 
 }  // namespace
 
-// Walks every chain from its head and numbers its records.
 int chainranks(const std::vector<uint32_t>& pos, const std::vector<uint32_t>& links, uint32_t pagesize,
                std::vector<uint32_t>& rank, std::string& why) {
   const size_t n = pos.size();

@@ -16,7 +16,6 @@ int pagesizeok(const uint8_t* head) {
 
 }  // namespace
 
-// The form of a file from its first n bytes.
 int format(const uint8_t* head, size_t n) {
   if (!head) return formunknown;
   if (n >= sizeof sqlitemagic && std::memcmp(head, sqlitemagic, sizeof sqlitemagic) == 0)
@@ -30,7 +29,6 @@ int format(const uint8_t* head, size_t n) {
 
 namespace detail {
 
-// Sets why and returns status.
 int fail(std::string& why, int status, std::string text) {
   why = std::move(text);
   return status;

@@ -142,7 +142,6 @@ int checklengths(const Source& src, const Header& h, std::string& why) {
 
 }  // namespace
 
-// Reads and checks the current FCR and the key definitions.
 int readheader(Source& src, int form, Header& h, std::string& why) {
   h = Header{};
   std::vector<uint8_t> page;

@@ -172,6 +172,8 @@ class Reader {
   const Layout& layout() const;
   // The stamp when last opened, and the file's current one (read anew).
   Stamp stamp() const;
+  // The stamp of the file as it is now: its size and the counters of its
+  // current control record.
   int currentstamp(Stamp& out, std::string& why);
 
   // One pass over the data pages: fn for every live record in position
@@ -196,6 +198,7 @@ class Reader {
  private:
   std::unique_ptr<detail::State> s;
   int fd = -1;
+  // Reads header, tables and collating sequences from the source.
   int openfrom(std::string& why);
 };
 

@@ -116,7 +116,6 @@ void mappages(const Source& src, const Header& h, PageMap& pm) {
   pm.groups.resize(static_cast<size_t>(pairs));
 }
 
-// 6.x: the entry of logical page L, reading its PAT pair on first use.
 int pageentry(State& s, uint32_t L, uint32_t& phys, uint8_t& type, std::string& why) {
   phys = nopage;
   type = 0;
@@ -162,7 +161,6 @@ int resolvepage(State& s, uint32_t page, uint8_t type, uint32_t& phys, std::stri
   return stok;
 }
 
-// Whether a data page read for position page `number` is a live data page.
 int checkdatapage(const State& s, const uint8_t* pg, uint32_t number, std::string& why) {
   if (s.h.form == formpre6) return (pg[phdatabyte] & phdatabit) ? 1 : 0;
   if (pg[1] != ptdata || headerlogical(pg) != number)
@@ -170,7 +168,6 @@ int checkdatapage(const State& s, const uint8_t* pg, uint32_t number, std::strin
   return 1;
 }
 
-// Fills s.lay.acs and the segments' ACS indices.
 int readacs(State& s, std::string& why) {
   int any = 0;
   for (const auto& k : s.lay.keys)

@@ -78,7 +78,6 @@ void Reader::strict() {
   s->blankbudget = 4 * s->src.size + 65536;
 }
 
-// Reads header, tables and collating sequences from the source.
 int Reader::openfrom(std::string& why) {
   int form = headform(s->src, why);
   if (form == -1) return stio;
@@ -128,8 +127,6 @@ Stamp Reader::stamp() const {
   return {s->src.size, s->h.fcrpage, s->h.usage, s->h.nrecords, s->h.pagecount};
 }
 
-// The stamp of the file as it is now: its size and the counters of its
-// current control record.
 int Reader::currentstamp(Stamp& out, std::string& why) {
   out = Stamp{};
   out.size = s->src.currentsize();

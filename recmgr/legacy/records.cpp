@@ -173,7 +173,6 @@ namespace legacy {
 
 using namespace detail;
 
-// The record at pos.
 int Reader::record(uint32_t pos, std::vector<uint8_t>& out, std::string& why) {
   out.clear();
   uint32_t phys = 0;
@@ -206,7 +205,6 @@ int Reader::record(uint32_t pos, std::vector<uint8_t>& out, std::string& why) {
   return stok;
 }
 
-// The next live position from `from` in direction dir.
 int Reader::step(uint32_t from, int dir, uint32_t& pos, std::string& why) {
   if (int st = collectfree(*s, why)) return st;
   const uint32_t ps = s->src.ps;

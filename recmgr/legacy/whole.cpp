@@ -63,7 +63,6 @@ int readimage(const uint8_t* data, size_t n, File& out, std::string& why) {
 
 const uint8_t* recdata(const File& f, size_t i) { return f.bytes.data() + f.records[i].start; }
 
-// Place of record i in its duplicate chain of key k (0 without chains).
 uint32_t rank(const File& f, size_t i, int k) {
   if (k < 0 || static_cast<size_t>(k) >= f.keys.size() || i >= f.records.size()) return 0;
   int j = f.keys[static_cast<size_t>(k)].linked;
@@ -71,7 +70,6 @@ uint32_t rank(const File& f, size_t i, int k) {
   return f.ranks[i * static_cast<size_t>(f.nlinked) + static_cast<size_t>(j)];
 }
 
-// Indices of all records by rank in key k, then by position.
 std::vector<uint32_t> keyorder(const File& f, int k) {
   std::vector<uint32_t> order(f.records.size());
   for (size_t i = 0; i < order.size(); i++) order[i] = static_cast<uint32_t>(i);
