@@ -125,7 +125,6 @@ int32_t convert(const void* src, void* dst, uint16_t len, const CvtDef* def, uin
 
 }  // namespace
 
-// Converts a record from one buffer into another.
 uint16_t cvtData(const void* src, void* dst, uint16_t len, const CvtDef* def, uint16_t srcflags,
                  uint16_t dstflags, uint16_t arg) {
   uint16_t mode = cvtmode(srcflags, dstflags);
@@ -137,7 +136,6 @@ uint16_t cvtData(const void* src, void* dst, uint16_t len, const CvtDef* def, ui
   return result16(convert(src, dst, len, def, srcflags, mode, arg, noroom));
 }
 
-// Converts a record in place through the scratch buffer.
 uint16_t cvtDataIP(void* buf, uint16_t len, uint16_t size, const CvtDef* def, uint16_t srcflags,
                    uint16_t dstflags, uint16_t arg) {
   uint16_t mode = cvtmode(srcflags, dstflags);
@@ -151,7 +149,6 @@ uint16_t cvtDataIP(void* buf, uint16_t len, uint16_t size, const CvtDef* def, ui
   return r;
 }
 
-// Packed to unpacked.
 uint16_t cvtp2u(const void* src, void* dst, int16_t len, const CvtDef* def, uint16_t mode,
                 uint16_t arg, uint16_t* used) {
   int32_t rd = 0;
@@ -161,7 +158,6 @@ uint16_t cvtp2u(const void* src, void* dst, int16_t len, const CvtDef* def, uint
   return result16(r);
 }
 
-// Unpacked to packed.
 uint16_t cvtu2p(const void* src, void* dst, int16_t len, const CvtDef* def, uint16_t mode,
                 uint16_t arg, uint16_t* used) {
   int32_t rd = 0;

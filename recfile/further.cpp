@@ -22,7 +22,6 @@ void must(const char* word) {
 
 }  // namespace
 
-// A get that must succeed; a record cut to reclen is accepted.
 void rfget(void* data, const void* key, int16_t keyno, int16_t op, int16_t lock) {
   keyno = rfkeyprep(key, keyno);
   rfcall(static_cast<int16_t>(op + lock), orrecbuf(data), rfcur->keybuf, keyno, rfcur->reclen);
@@ -30,7 +29,6 @@ void rfget(void* data, const void* key, int16_t keyno, int16_t op, int16_t lock)
   must("GET");
 }
 
-// A step operation: 1 record read, 0 at the end or locked.
 int rfstep(void* data, int16_t op, int16_t lock) {
   rfcall(static_cast<int16_t>(op + lock), orrecbuf(data), nullptr, 0, rfcur->reclen);
   if (rfstatus == steof || rfstatus == streclocked || rfstatus == stfilelocked) return 0;
@@ -39,13 +37,11 @@ int rfstep(void* data, int16_t op, int16_t lock) {
   return 1;
 }
 
-// Updates the current record with len bytes.
 void rfupdate(void* data, uint16_t len) {
   rfcall(opupdate, orrecbuf(data), rfcur->keybuf, rfcur->keyno, len);
   must("UPDATE");
 }
 
-// Updates the current record; 0 when a unique key would be duplicated.
 int rfupdateok(void* data) {
   rfcall(opupdate, orrecbuf(data), rfcur->keybuf, rfcur->keyno, rfcur->reclen);
   if (rfstatus == stdupkey) return 0;
@@ -53,13 +49,11 @@ int rfupdateok(void* data) {
   return 1;
 }
 
-// Inserts a record of len bytes.
 void rfinsert(void* data, uint16_t len) {
   rfcall(opinsert, orrecbuf(data), rfcur->keybuf, 0, len);
   must("INSERT");
 }
 
-// Inserts a record; 0 when a unique key would be duplicated.
 int rfinsertok(void* data) {
   rfcall(opinsert, orrecbuf(data), rfcur->keybuf, 0, rfcur->reclen);
   if (rfstatus == stdupkey) return 0;
@@ -67,31 +61,26 @@ int rfinsertok(void* data) {
   return 1;
 }
 
-// Deletes the current record.
 void rfdelete() {
   rfcall(opdelete, nullptr, rfcur->keybuf, rfcur->keyno, 0);
   must("DELETE");
 }
 
-// Begins a transaction (bias: 1000 for a concurrent one).
 void rfbegin(int16_t bias) {
   rfcall(static_cast<int16_t>(opbegin + bias), nullptr, nullptr, 0, 0);
   must("BEGIN-XACTION");
 }
 
-// Ends the transaction.
 void rfend() {
   rfcall(opend, nullptr, nullptr, 0, 0);
   must("END-XACTION");
 }
 
-// Aborts the transaction.
 void rfabort() {
   rfcall(opabort, nullptr, nullptr, 0, 0);
   must("ABORT-XACTION");
 }
 
-// Releases a lock; key number -1 names the record by its position.
 void rfunlock(int32_t position, int16_t keyno) {
   unsigned char where[4];
   std::memcpy(where, &position, sizeof where);
@@ -99,7 +88,6 @@ void rfunlock(int32_t position, int16_t keyno) {
   must("UNLOCK");
 }
 
-// Reads the file layout (header, key segments, collating sequence) into data.
 void rfstat(void* data, uint16_t len) {
   rfcall(opstat, data, statscratch, 0, len);
   must("STAT");

@@ -42,7 +42,6 @@ int16_t openrepeated(RecFile* f, uint16_t ownerlen) {
 
 }  // namespace
 
-// Opens a record file and makes it current; never returns on failure.
 RecFile* rfopen(const char* name, uint16_t reclen, const char* owner) {
   RecFile* f = static_cast<RecFile*>(memget(sizeof(RecFile)));
   rfcur = f;
@@ -63,7 +62,6 @@ RecFile* rfopen(const char* name, uint16_t reclen, const char* owner) {
   return f;
 }
 
-// Reads the key lengths of rfcur from Stat; returns the longest key + 1.
 uint16_t rfkeys() {
   uint8_t data[statlen] = {};
   char scratch[statscratch] = {};
@@ -85,20 +83,17 @@ uint16_t rfkeys() {
   return static_cast<uint16_t>(longest + 1);
 }
 
-// Pushes f on the stack and makes it current.
 void rfuse(RecFile* f) {
   std::memmove(rfstack + 1, rfstack, (rfdepth - 1) * sizeof(RecFile*));
   rfstack[0] = f;
   rfcur = f;
 }
 
-// Pops the stack; the last entry stays as it was.
 void rfback() {
   std::memmove(rfstack, rfstack + 1, (rfdepth - 1) * sizeof(RecFile*));
   rfcur = rfstack[0];
 }
 
-// Closes f and releases the descriptor, its buffers and its name.
 void rfclose(RecFile* f) {
   rfcur = f;
   if (!ptrok(f) || f->name == nullptr) return;

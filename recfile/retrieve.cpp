@@ -30,7 +30,6 @@ int samekey(const char* a, const char* b, uint16_t len, int16_t exact) {
 
 }  // namespace
 
-// Chooses the key number (negative: the last one) and copies a given key.
 int16_t rfkeyprep(const void* key, int16_t keyno) {
   if (keyno < 0) keyno = rfcur->keyno;
   else rfcur->keyno = keyno;
@@ -39,12 +38,10 @@ int16_t rfkeyprep(const void* key, int16_t keyno) {
   return keyno;
 }
 
-// Length of a key of the current file; 0 for a number outside the table.
 uint16_t rfkeylen(int16_t keyno) {
   return (keyno >= 0 && keyno < rfmaxkeys) ? rfcur->keylen[keyno] : 0;
 }
 
-// Key-only positioning on the current file.
 int rfquery(const void* key, int16_t keyno, int16_t op) {
   if (!rfcur) return 0;
   keyno = rfkeyprep(key, keyno);
@@ -54,7 +51,6 @@ int rfquery(const void* key, int16_t keyno, int16_t op) {
   rferror("QUERY");
 }
 
-// Steps from a key-only position, reading the record into recbuf.
 int rfquerynp(int16_t op) {
   if (!rfcur) return 0;
   rfcall(static_cast<int16_t>(op - keyonlybias), rfcur->recbuf, rfcur->keybuf, rfcur->keyno, rfcur->reclen);
@@ -64,7 +60,6 @@ int rfquerynp(int16_t op) {
   rferror("QUERY-NP");
 }
 
-// Reads a record by key.
 int rfobtain(void* data, const void* key, int16_t keyno, int16_t op, int16_t lock) {
   if (!rfcur) return 0;
   void* buf = data ? data : rfcur->recbuf;
@@ -78,7 +73,6 @@ int rfobtain(void* data, const void* key, int16_t keyno, int16_t op, int16_t loc
   rferror("OBTAIN");
 }
 
-// Steps to the next record and answers whether its key equals the last one.
 int rfobtainnp(void* data, int16_t exact, int16_t op, int16_t lock) {
   if (!rfcur) return 0;
   uint16_t len = rfkeylen(rfcur->keyno);
@@ -88,7 +82,6 @@ int rfobtainnp(void* data, int16_t exact, int16_t op, int16_t lock) {
   return samekey(rfcur->recbuf, rfcur->keybuf, len, exact);
 }
 
-// Position of the current record.
 int32_t rfabsolute() {
   unsigned char where[4] = {};
   if (rfcall(opgetpos, where, nullptr, 0, sizeof where) != 0) rferror("ABSOLUTE");
@@ -97,7 +90,6 @@ int32_t rfabsolute() {
   return position;
 }
 
-// Reads the record at a position, making it current for keyno.
 void rfgetabs(void* data, int32_t position, int16_t keyno, int16_t lock) {
   char* buf = static_cast<char*>(data ? data : rfcur->recbuf);
   std::memcpy(buf, &position, sizeof position);
@@ -108,7 +100,6 @@ void rfgetabs(void* data, int32_t position, int16_t keyno, int16_t lock) {
   rferror("GET-ABSOLUTE");
 }
 
-// Accepts a record cut to the buffer: its last byte becomes 0.
 void rftrunc(void* data) {
   char* buf = static_cast<char*>(data ? data : rfcur->recbuf);
   if (rfcur->reclen) buf[rfcur->reclen - 1] = 0;

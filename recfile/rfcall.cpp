@@ -27,7 +27,6 @@ void checkpresent() {
 
 }  // namespace
 
-// Issues one operation on rfcur and returns its status.
 int16_t rfcall(int16_t op, void* data, void* key, int16_t keyno, uint16_t datalen) {
   rfstatus = 0;
   checkpresent();
@@ -42,7 +41,6 @@ int16_t rfcall(int16_t op, void* data, void* key, int16_t keyno, uint16_t datale
 // Replaces the engine; null puts recmgr::call back.
 void rfengineset(RfEngine e) { engine = e ? e : recmgr::call; }
 
-// Replaces the presence test; null puts recmgr::present back.
 void rfpresentset(RfPresent p) {
   present = p ? p : recmgr::present;
   checked = false;
