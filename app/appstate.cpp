@@ -33,7 +33,6 @@ char uidtext[uidsize];
 uint8_t startscreen[screensize];
 uint8_t devscreen[screensize];
 
-// Opens the five files in their fixed order, then the four record buffers.
 void openall() {
   compfile = rfopen(compname, complen, nullptr);
   deffile = rfopen(defname, deflen, nullptr);
@@ -85,7 +84,6 @@ int isrecordfile(const char* name) {
   return 0;
 }
 
-// The report stream, the screen and what is shown on it before anything else.
 void appstart() {
   rout.stream = stdout;
   scrinit();

@@ -132,7 +132,6 @@ int16_t batchprinter() {
 
 }  // namespace
 
-// Trailing white space off; a single-case text in title case; zero-filled.
 void normuid(char* uid) {
   uid[uidsize - 1] = 0;
   size_t len = strlen(uid);
@@ -193,7 +192,6 @@ int16_t batchdest(char* option) {
 // The failure of the last batch report.
 BatchFailure& batchfailure() { return failure; }
 
-// A device or record file is refused before anything is opened.
 FILE* openreport(const char* name, int* reason) {
   *reason = isdevice(name) ? refuseddevice : isrecordfile(name) ? refusedrecord : 0;
   if (*reason) return nullptr;
@@ -233,7 +231,6 @@ int16_t batchfind(char kind, char* uid, char* name) {
   return visibledef(comprec->name) ? int16_t(batchdone) : failed(batchnoname);
 }
 
-// The report of the kind, then the pause.
 void batchreport(char kind, uint16_t pausems) {
   if (kind == 'u') userreport(0);
   else if (kind == 'p') pollreport(0);

@@ -34,7 +34,6 @@ std::string filereason(const BatchFailure& f) {
 
 }  // namespace
 
-// One line naming what was not found or could not be opened.
 std::string failuremessage(const BatchFailure& f) {
   switch (f.result) {
     case batchnoname:
@@ -51,7 +50,6 @@ std::string failuremessage(const BatchFailure& f) {
   }
 }
 
-// The display ends first, so that the line comes after the screen's rows.
 int batchexit() {
   platform::finish();
   const BatchFailure& f = batchfailure();

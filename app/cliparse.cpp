@@ -82,7 +82,6 @@ void positionals(CliRequest& rq, const std::vector<std::string>& words) {
 
 }  // namespace
 
-// Subcommands and the help and version options.
 int iscliword(const char* arg) {
   if (!arg) return 0;
   std::string w = arg;
@@ -134,7 +133,6 @@ CliRequest cliparse(int argc, char** argv) {
   return rq;
 }
 
-// Synopsis, commands, options, exit statuses, where to read more.
 std::string clihelp() {
   return "Usage: rodazir poll NAME [OUTPUT] [--format=F] [-d DIR]\n"
          "  or:  rodazir questionnaire NAME [OUTPUT] [--format=F] [-d DIR]\n"

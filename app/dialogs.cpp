@@ -158,7 +158,6 @@ int16_t choosereportfile() {
 
 }  // namespace
 
-// The main menu over the start screen; the selection or -27.
 int16_t mainmenu() {
   static const char* const items[] = {" User-ID", " Polls", " Questionnaires", nullptr};
   if (!firsttime) scrrestore(startscreen, 0, screensize);
@@ -169,7 +168,6 @@ int16_t mainmenu() {
   return picklist(3, items, 19, 12, 59, 15, 1);
 }
 
-// The User-ID entry, then the user's list; uidesc, uidnone or uidlist.
 int16_t enteruid() {
   memset(uidtext, 0, uidsize);
   imgwindow(image1, 0, 14, 44, 18, 18, 10);
@@ -185,7 +183,6 @@ int16_t enteruid() {
   return listtaken() ? uidlist : uidnone;
 }
 
-// The "Select a" list of the current choices; the chosen index or -27.
 int16_t choosepq(int16_t t) {
   imgwindow(image2, 0, 0, 43, 13, 18, 6);
   locate(30, 6);
@@ -196,7 +193,6 @@ int16_t choosepq(int16_t t) {
   return picklist(choices.count, choices.items, 25, 10, 54, 16, 1);
 }
 
-// Builds the list of the User-ID's visible completions, in completion order.
 int16_t listtaken() {
   rfuse(compfile);
   int16_t count = counttaken();
@@ -210,7 +206,6 @@ int16_t listtaken() {
   return count > 0;
 }
 
-// Builds the list of the visible definitions of type t, in name order.
 int16_t listtype(int16_t t) {
   rfuse(deffile);
   int16_t count = counttype(t);
@@ -224,7 +219,6 @@ int16_t listtype(int16_t t) {
   return count > 0;
 }
 
-// Walks the user's visible completions to entry i, leaving its records.
 void findtaken(int16_t i) {
   rfuse(compfile);
   int16_t n = 0;
@@ -233,7 +227,6 @@ void findtaken(int16_t i) {
   rfback();
 }
 
-// Walks the visible definitions of type t to entry i, leaving its record.
 void findtype(int16_t i, int16_t t) {
   rfuse(deffile);
   int16_t n = 0;
@@ -242,14 +235,12 @@ void findtype(int16_t i, int16_t t) {
   rfback();
 }
 
-// Frees both blocks of the choice list and empties it.
 void freechoices() {
   free(choices.texts);
   free(choices.items);
   choices = {0, nullptr, nullptr};
 }
 
-// The output device dialog; 1 to run the report, 0 cancelled.
 int16_t choosedev() {
   char choice[2] = "1";
   scrsave(devscreen, 0, screensize);
@@ -273,7 +264,6 @@ int16_t choosedev() {
   return run;
 }
 
-// The file name dialog; 1 with the file open as the report stream.
 int16_t choosefile() {
   rout.devname[0] = 0;
   scrsave(noticescreen, 0, screensize);
@@ -296,7 +286,6 @@ int16_t choosefile() {
 // User-ID characters are those of isidchar.
 int uidkey(int16_t c) { return isidchar(c); }
 
-// A digit 1 to 3 replaces the field text and stays out; others go in.
 int devkey(int16_t c, char* text) {
   if (c < '1' || c > '3') return 1;
   text[0] = char(c);

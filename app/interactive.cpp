@@ -73,7 +73,6 @@ Step typepath(int16_t t) {
 
 }  // namespace
 
-// Interactive use from openall to closeall; the exit status.
 int interactive() {
   openall();
   Step step = Step::menu;

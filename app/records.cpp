@@ -10,7 +10,6 @@ constexpr const char* typewords[3] = {"Questionnaire", "Poll", "Questionnaire"};
 
 }  // namespace
 
-// "Poll" for type 1, "Questionnaire" for every other type.
 const char* typeword(int type) {
   if (type < 0 || type > 2) return typewords[0];
   return typewords[type];
@@ -22,7 +21,6 @@ int ishidden(const DefinitionRecord* def) { return (def->flags & 1) ? 1 : 0; }
 // Types 4, 7 and 8 carry tallies.
 int istalliedtype(int type) { return (type == 4 || type == 7 || type == 8) ? 1 : 0; }
 
-// Carriage returns become line feeds; the count of them is returned.
 int16_t crtolf(char* text) {
   int16_t n = 0;
   for (char* p = text; *p; p++) {
@@ -34,13 +32,11 @@ int16_t crtolf(char* text) {
   return n;
 }
 
-// Question key: name then number.
 void questkey(QuestionKey* key, const char* name, int16_t number) {
   copypad(key->name, name, namesize);
   key->number = number;
 }
 
-// Answer key: name, User-ID, number.
 void answerkey(AnswerKey* key, const char* name, const char* uid, int16_t number) {
   copypad(key->name, name, namesize);
   copypad(key->uid, uid, uidsize);

@@ -87,7 +87,6 @@ int16_t rpause(int16_t endflag) {
   return 1;
 }
 
-// "MM/DD/YYYY HH:MM:SS" and a line feed, to the stream.
 void rstamp() {
   if (!rout.stream) return;
   const char* date = datetext(today());
@@ -95,13 +94,11 @@ void rstamp() {
   fprintf(rout.stream, "%s %s\n", date, time);
 }
 
-// Flushes the stream; a failed write ends the program.
 void rflush() {
   if (!rout.stream) return;
   if (fflush(rout.stream) != 0 || ferror(rout.stream)) writefailed();
 }
 
-// Closes the stream; a failed write or close ends the program.
 void rclose() {
   FILE* fp = rout.stream;
   if (!fp) return;

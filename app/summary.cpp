@@ -120,14 +120,12 @@ int answersection(int16_t interactive) {
 
 }  // namespace
 
-// Every tallied question of the definition with its tallies.
 void pollreport(int16_t interactive) {
   reportframe("Poll", 2);
   questsection(interactive, 0);
   restorescreen(interactive);
 }
 
-// Every question of the definition, then every user's answers.
 void questreport(int16_t interactive) {
   reportframe("Questionnaire", 3);
   if (questsection(interactive, 1) && answersection(interactive) && interactive) rpause(1);

@@ -50,7 +50,6 @@ void choiceline(int k, const char* text, int16_t count, int16_t total, int talli
 // Types 4, 7 and 8 of the question in the question buffer.
 int16_t istallied() { return int16_t(istalliedtype(questrec->type)); }
 
-// The question in the question buffer with its choices; 0 on ESC at a prompt.
 int16_t showtally(int16_t interactive) {
   int16_t number = questrec->number;
   int16_t total = tallytotal(number);
@@ -75,7 +74,6 @@ int16_t showtally(int16_t interactive) {
   return 1;
 }
 
-// Whole percent and tenths of count in total, truncated towards zero.
 char* pcttext(int16_t count, int16_t total) {
   int32_t whole = 0, tenths = 0;
   if (total != 0) {

@@ -50,7 +50,6 @@ int answerline(int16_t interactive) {
 
 }  // namespace
 
-// Question numbers 0 to 99 of the completion's name, each with the user's answer.
 void userreport(int16_t interactive) {
   comprec->uid[uidsize - 1] = 0;
   comprec->name[namesize - 1] = 0;
