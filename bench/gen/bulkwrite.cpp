@@ -39,7 +39,6 @@ BulkFile::~BulkFile() {
   if (open_) recmgr::call(recmgr::opclose, pos_, nullptr, nullptr, nullptr, 0, 0);
 }
 
-// Inserts one record.
 void BulkFile::insert(const void* record, uint16_t length) {
   std::vector<uint8_t> data(static_cast<const uint8_t*>(record),
                             static_cast<const uint8_t*>(record) + length);
@@ -50,7 +49,6 @@ void BulkFile::insert(const void* record, uint16_t length) {
   count_++;
 }
 
-// Ends the transaction.
 long BulkFile::commit() {
   intxn_ = false;
   check(recmgr::call(recmgr::opend, nullptr, nullptr, nullptr, nullptr, 0, 0), "end on", path_);

@@ -199,7 +199,6 @@ void pickreports(const Gen& g, Summary& s) {
 
 }  // namespace
 
-// Builds all five files.
 Summary generate(const std::string& dir, const Sizes& sizes) {
   Gen g;
   g.sizes = sizes;

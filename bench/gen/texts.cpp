@@ -41,7 +41,6 @@ Rng::Rng(uint64_t seed, uint64_t stream1, uint64_t stream2)
   next();
 }
 
-// Next 64 random bits (splitmix64).
 uint64_t Rng::next() {
   uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -55,7 +54,6 @@ int Rng::below(int n) { return int(next() % uint64_t(n)); }
 // A coin with probability p.
 int Rng::chance(double p) { return double(next() >> 11) * 0x1.0p-53 < p ? 1 : 0; }
 
-// "Carla Moss 123": first and last name, then the number for uniqueness.
 std::string userid(Rng& rng, int n) {
   std::string s = firstnames[size_t(rng.below(int(firstnames.size())))];
   s += ' ';
@@ -63,14 +61,12 @@ std::string userid(Rng& rng, int n) {
   return s + ' ' + std::to_string(n + 1);
 }
 
-// "POLL 7 MODEMS" or "SURVEY 12 FOOD".
 std::string definitionname(Rng& rng, int n, int poll) {
   std::string s = poll ? "POLL " : "SURVEY ";
   s += std::to_string(n + 1) + ' ' + topics[size_t(rng.below(int(topics.size())))];
   return s.substr(0, 25);
 }
 
-// "Question 3: how often ...?" with further lines joined by carriage returns.
 std::string questiontext(Rng& rng, int number) {
   std::string s = "Question " + std::to_string(number + 1) + ": " + wordrun(rng, 4 + rng.below(8)) + '?';
   int more = rng.below(3);
@@ -81,14 +77,12 @@ std::string questiontext(Rng& rng, int number) {
   return s;
 }
 
-// "Choice B: more modem speed".
 std::string choicetext(Rng& rng, int k) {
   std::string s = "Choice ";
   s += char('A' + k);
   return s + ": " + wordrun(rng, 1 + rng.below(6));
 }
 
-// One or two lines of words.
 std::string answertext(Rng& rng) {
   std::string s = wordrun(rng, 2 + rng.below(20));
   if (rng.chance(0.25)) {

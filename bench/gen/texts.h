@@ -11,6 +11,7 @@ namespace pqgen {
 class Rng {
  public:
   Rng(uint64_t seed, uint64_t stream1 = 0, uint64_t stream2 = 0);
+  // Next 64 random bits (splitmix64).
   uint64_t next();
   // A number from 0 to n - 1 (n > 0).
   int below(int n);

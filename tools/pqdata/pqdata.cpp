@@ -97,7 +97,6 @@ void insertall(const std::string& path, const std::vector<T>& list, F make) {
 
 }  // namespace
 
-// Record bytes of a definition.
 DefinitionRecord makedefinition(const Definition& d) {
   DefinitionRecord r;
   std::memset(&r, 0, sizeof r);
@@ -107,7 +106,6 @@ DefinitionRecord makedefinition(const Definition& d) {
   return r;
 }
 
-// Record bytes of a question.
 QuestionRecord makequestion(const Question& q) {
   QuestionRecord r;
   std::memset(&r, 0, sizeof r);
@@ -120,7 +118,6 @@ QuestionRecord makequestion(const Question& q) {
   return r;
 }
 
-// Record bytes of an answer.
 AnswerRecord makeanswer(const Answer& a) {
   AnswerRecord r;
   std::memset(&r, 0, sizeof r);
@@ -131,7 +128,6 @@ AnswerRecord makeanswer(const Answer& a) {
   return r;
 }
 
-// Record bytes of a completion.
 CompletionRecord makecompletion(const Completion& c) {
   CompletionRecord r;
   std::memset(&r, 0, sizeof r);
@@ -140,7 +136,6 @@ CompletionRecord makecompletion(const Completion& c) {
   return r;
 }
 
-// Record bytes of a tally.
 TallyRecord maketally(const Tally& t) {
   TallyRecord r;
   std::memset(&r, 0, sizeof r);
@@ -153,20 +148,17 @@ TallyRecord maketally(const Tally& t) {
   return r;
 }
 
-// Path of one file in dir.
 std::string filepath(const std::string& dir, const char* name) {
   if (dir.empty()) return name;
   return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-// The five names in opening order.
 const std::vector<std::string>& filenames() {
   static const std::vector<std::string> names = {compname, defname, questname,
                                                  ansname, tallyname};
   return names;
 }
 
-// Creates the five empty files.
 void createfiles(const std::string& dir) {
   for (const std::string& name : filenames()) {
     std::string path = filepath(dir, name.c_str());
@@ -180,7 +172,6 @@ void createfiles(const std::string& dir) {
   }
 }
 
-// Creates and fills the five files.
 void build(const std::string& dir, const DataSet& data) {
   createfiles(dir);
   insertall(filepath(dir, compname), data.completions, makecompletion);

@@ -125,14 +125,12 @@ std::string shortsave(const Layout& l, unsigned long long saved, int keynum) {
 
 }  // namespace
 
-// A new file from a description file.
 int cmdcreate(const std::string& file, const std::string& descfile) {
   Description d = describe(readwhole(descfile), descfile);
   createfile(file, d.layout, d.replace, "to replace it, give replace=y in " + descfile);
   return 0;
 }
 
-// Inserts the records of a sequential file, in one transaction.
 int cmdload(const std::string& seqfile, const std::string& file) {
   InputFile in(seqfile);
   SeqReader reader(in);
@@ -153,7 +151,6 @@ int cmdload(const std::string& seqfile, const std::string& file) {
   return 0;
 }
 
-// Writes the records along a key into a sequential file.
 int cmdsave(const std::string& file, const std::string& seqfile, int keynum, bool askedkey) {
   refuseself(file, seqfile);
   RecordFile f(file, recmgr::modereadonly);
@@ -182,7 +179,6 @@ int cmdsave(const std::string& file, const std::string& seqfile, int keynum, boo
   return askedkey ? 0 : 1;
 }
 
-// Writes every record in physical order; goes on past unreadable records.
 int cmdrecover(const std::string& file, const std::string& seqfile) {
   refuseself(file, seqfile);
   RecordFile f(file, recmgr::modereadonly);
@@ -222,7 +218,6 @@ int cmdrecover(const std::string& file, const std::string& seqfile) {
   return 1;
 }
 
-// A new empty file with the layout of an existing one; refuses to replace a file.
 int cmdclone(const std::string& newfile, const std::string& file) {
   Layout l;
   {
@@ -240,7 +235,6 @@ int cmdclone(const std::string& newfile, const std::string& file) {
   return 0;
 }
 
-// Inserts every record of one file into another, in one transaction.
 int cmdcopy(const std::string& from, const std::string& to) {
   if (samefile(from, to)) throw Failure(from + " and " + to + " are the same file");
   RecordFile src(from, recmgr::modereadonly);

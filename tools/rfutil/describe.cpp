@@ -245,14 +245,12 @@ uint16_t pageoptions(Reader& r, Description& d, std::vector<uint8_t>& head) {
 
 }  // namespace
 
-// The name description files give a key type code, null for one they lack.
 const char* keytypeword(int code) {
   for (const TypeName& t : typenames)
     if (t.code == code) return t.name;
   return nullptr;
 }
 
-// Reads a description into a Create buffer.
 Description describe(const std::string& text, const std::string& filename) {
   Reader r(Elements(text, filename));
   Description d;

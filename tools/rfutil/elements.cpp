@@ -65,14 +65,12 @@ Elements::Elements(const std::string& text, const std::string& filename) : file(
   }
 }
 
-// The next element's value when its keyword matches.
 const std::string* Elements::take(const char* keyword) {
   if (next >= items.size() || items[next].keyword != keyword) return nullptr;
   lastline = items[next].line;
   return &items[next++].value;
 }
 
-// The next element's value; it must have this keyword.
 const std::string& Elements::need(const char* keyword) {
   if (const std::string* v = take(keyword)) return *v;
   if (next >= items.size()) {

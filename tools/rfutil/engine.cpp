@@ -43,7 +43,6 @@ RecordFile::RecordFile(const std::string& name, int mode) : file(name) {
   open = true;
 }
 
-// The file's on-disk form; version gets its format version.
 int RecordFile::form(int* version) {
   int form = recmgr::formours;
   if (recmgr::fileform(pos, &form, version) != 0) *version = 0;
@@ -57,13 +56,11 @@ RecordFile::~RecordFile() {
   recmgr::call(recmgr::opclose, pos, nullptr, &len, nullptr, 0, 0);
 }
 
-// One operation on this file.
 int RecordFile::call(int op, void* data, uint16_t* len, int keynum) {
   uint16_t none = 0;
   return recmgr::call(op, pos, data, len ? len : &none, keybuf, recmgr::maxkeylen, keynum);
 }
 
-// Get Position.
 uint32_t RecordFile::position() {
   uint8_t p[4] = {};
   uint16_t len = sizeof p;
@@ -71,7 +68,6 @@ uint32_t RecordFile::position() {
   return get32(p);
 }
 
-// The layout as Stat gives it.
 Layout RecordFile::stat() {
   std::vector<uint8_t> buf(statroom);
   uint16_t len = statroom;
@@ -97,7 +93,6 @@ Layout RecordFile::stat() {
   return l;
 }
 
-// An operation without a file.
 int enginecall(int op) {
   uint8_t pos[recmgr::posblocksize] = {};
   uint16_t len = 0;
@@ -125,7 +120,6 @@ void createfile(const std::string& name, std::vector<uint8_t> layout, int replac
   if (st != 0) throw Failure(name + ": cannot create: " + (folder.empty() ? statusmessage(st) : folder));
 }
 
-// "symbolic link", "directory" and the like.
 std::string filekind(mode_t mode) {
   if (S_ISLNK(mode)) return "a symbolic link";
   if (S_ISDIR(mode)) return "a directory";

@@ -64,7 +64,6 @@ mode_t newmode() {
 
 }  // namespace
 
-// The missing folder of path, as a message.
 std::string missingfolder(const std::string& path) {
   std::string folder = folderof(path);
   struct stat sb;
@@ -72,20 +71,17 @@ std::string missingfolder(const std::string& path) {
   return "directory \"" + folder + "\" does not exist";
 }
 
-// Same device and inode.
 bool samefile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
 
-// The output must not be the file being read.
 void refuseself(const std::string& input, const std::string& output) {
   if (output != "-" && samefile(input, output))
     throw Failure(output + " is " + input + " itself; give another name to write to");
 }
 
-// Reads a whole file.
 std::string readwhole(const std::string& path) {
   InputFile in(path);
   std::string bytes;
@@ -116,7 +112,6 @@ InputFile::~InputFile() {
   if (fd > 0) close(fd);
 }
 
-// Reads up to n bytes.
 size_t InputFile::read(char* buf, size_t n) {
   for (;;) {
     ssize_t r = ::read(fd, buf, n);
@@ -179,14 +174,12 @@ OutputFile::~OutputFile() {
   if (!tempname.empty()) unlink(tempname.c_str());
 }
 
-// Writes the buffered bytes.
 void OutputFile::flush() {
   if (buf.empty()) return;
   if (!writeall(fd, buf.data(), buf.size())) cannot(path, "write", errno);
   buf.clear();
 }
 
-// Adds bytes to the buffer, writing it out when full.
 void OutputFile::write(const char* data, size_t n) {
   if (buf.size() + n > chunk) flush();
   if (n >= chunk) {
@@ -196,7 +189,6 @@ void OutputFile::write(const char* data, size_t n) {
   buf.append(data, n);
 }
 
-// Makes the written bytes the file.
 void OutputFile::commit() {
   flush();
   if (direct) {
@@ -235,7 +227,6 @@ void OutputFile::commit() {
   }
 }
 
-// Writes a whole file.
 void writewhole(const std::string& path, const std::string& bytes) {
   OutputFile out(path);
   out.write(bytes);

@@ -55,6 +55,7 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
+  // Adds bytes to the buffer, writing it out when full.
   void write(const char* data, size_t n);
   void write(const std::string& s) { write(s.data(), s.size()); }
   // Flushes, syncs and renames into place (or, written directly, flushes).
@@ -65,6 +66,7 @@ class OutputFile {
   bool onstdout() const { return tostdout; }
 
  private:
+  // Writes the buffered bytes.
   void flush();
   bool tostdout = false;
   std::string path;

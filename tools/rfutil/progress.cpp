@@ -32,7 +32,6 @@ void Progress::finish() {
   on = false;
 }
 
-// Looks at the clock every 256 records and shows a line once a second.
 void Progress::tick(unsigned long long done, double fraction) {
   if (!on || (++calls & 255) != 0) return;
   auto now = std::chrono::steady_clock::now();
@@ -41,7 +40,6 @@ void Progress::tick(unsigned long long done, double fraction) {
   show(done, fraction);
 }
 
-// One progress line in place of the last.
 void Progress::show(unsigned long long done, double fraction) {
   double secs = std::chrono::duration<double>(last - start).count();
   double rate = secs > 0 ? static_cast<double>(done) / secs : 0;

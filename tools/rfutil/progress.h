@@ -21,6 +21,7 @@ class Progress {
   void finish();
 
  private:
+  // One progress line in place of the last.
   void show(unsigned long long done, double fraction);
   const char* verb;
   unsigned long long total;

@@ -34,7 +34,6 @@ size_t SeqReader::have(size_t want) {
   return buf.size() - at;
 }
 
-// Reads one record using its length prefix only.
 bool SeqReader::next(std::string& rec) {
   if (have(1) == 0 || buf[at] == seqend) return false;
   size_t len = 0, digits = 0;
@@ -59,7 +58,6 @@ bool SeqReader::next(std::string& rec) {
   return true;
 }
 
-// Length, comma, bytes, CR LF.
 void SeqWriter::put(const char* rec, size_t len) {
   char head[8];
   size_t h = sizeof head;

@@ -34,6 +34,7 @@ class SeqReader {
 class SeqWriter {
  public:
   explicit SeqWriter(OutputFile& out) : file(out) {}
+  // Length, comma, bytes, CR LF.
   void put(const char* rec, size_t len);
   // Writes the end-of-file mark.
   void finish();

@@ -139,7 +139,6 @@ void printkeys(const Layout& l) {
 
 }  // namespace
 
-// Prints the statistics of a file.
 int cmdstat(const std::string& file) {
   RecordFile f(file, recmgr::modereadonly);
   Layout l = f.stat();
