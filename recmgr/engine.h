@@ -54,6 +54,14 @@ struct Call {
   int keynum = 0;
 };
 
+// Notes behind fileform.h (fileform.cpp): the reason text the last Open
+// leaves, the one the last damaged legacy read leaves, and SQLITE_NOMEM met
+// by the current call (cleared as each call starts).
+std::string& openreasontext();
+std::string& damagereasontext();
+void noteoutofmemory();
+void clearoutofmemory();
+
 // Handle table (handles.cpp).
 // The open file of a position block, or status 3.
 int findfile(const uint8_t* pos, OpenFile** out);

@@ -28,11 +28,10 @@ int keyname(const Call& c, std::string& name) {
 // 1 for an open mode this engine knows.
 int knownmode(int mode) { return mode <= modenormal && mode >= modeexclusive; }
 
-std::string lastreason;  // why the last Open failed, "" when it gave no reason
 
 // Opens the file's database, or a legacy file (its header and tables).
 int openstore(const std::string& name, FileForm form, OpenFile& f) {
-  if (form != formours) return legacyopen(name.c_str(), f, lastreason);
+  if (form != formours) return legacyopen(name.c_str(), f, openreasontext());
   return storeopen(name.c_str(), f.mode == modereadonly, f.store);
 }
 
@@ -58,7 +57,7 @@ int readcounts(Store& s, FileCounts& counts) {
 }  // namespace
 
 int opopenfile(Call& c) {
-  lastreason.clear();
+  openreasontext().clear();
   std::string name;
   int st = keyname(c, name);
   if (st != stok) return st;
@@ -114,17 +113,5 @@ int opstatfile(Call& c) {
   if (c.key && c.keylen > 0) c.key[0] = 0;
   return stok;
 }
-
-int fileform(const uint8_t* pos, int* form, int* version) {
-  OpenFile* f = nullptr;
-  int st = findfile(pos, &f);
-  if (st != stok) return st;
-  if (form) *form = f->form;
-  if (version) *version = f->version;
-  return stok;
-}
-
-// The reason the last failed Open gave.
-const char* openreason() { return lastreason.c_str(); }
 
 }  // namespace recmgr

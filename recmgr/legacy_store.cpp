@@ -44,16 +44,14 @@ namespace {
 
 using Ent = Order::Ent;
 
-std::string lastreason;  // why the last operation on a legacy file gave status 2
-
 // Sets why and returns status.
 int fail(std::string& why, int status, std::string text) {
   why = std::move(text);
   return status;
 }
 
-// A damage status with its reason kept for legacyreason().
-int damaged(std::string text) { return fail(lastreason, stio, std::move(text)); }
+// A damage status with its reason kept for damagereason().
+int damaged(std::string text) { return fail(damagereasontext(), stio, std::move(text)); }
 
 // The engine's segment for a segment read from a legacy header.
 Segment engineseg(const legacy::Segment& g) {
@@ -547,7 +545,5 @@ int legacystep(OpenFile& f, StmtId kind, uint32_t from, Found& out, int* found) 
   return st;
 }
 
-// Why the last operation on a legacy file gave status 2.
-const char* damagereason() { return lastreason.c_str(); }
 
 }  // namespace recmgr

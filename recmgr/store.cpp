@@ -9,6 +9,7 @@
 #include <string>
 
 #include "recmgr/codes.h"
+#include "recmgr/engine.h"
 #include "recmgr/fileform.h"
 #include "recmgr/probe.h"
 
@@ -291,18 +292,8 @@ Store::~Store() {
   if (db) sqlite3_close_v2(db);
 }
 
-namespace {
-int nomem = 0;  // the current call met SQLITE_NOMEM
-}  // namespace
-
-// 1 when the current call met SQLite's out-of-memory result.
-int outofmemory() { return nomem; }
-
-// Forgets the out-of-memory result of the last call.
-void clearoutofmemory() { nomem = 0; }
-
 int sqlstatus(int rc, int lockstatus) {
-  if ((rc & 0xFF) == SQLITE_NOMEM) nomem = 1;
+  if ((rc & 0xFF) == SQLITE_NOMEM) noteoutofmemory();
   switch (rc & 0xFF) {
     case SQLITE_OK: case SQLITE_ROW: case SQLITE_DONE: return stok;
     case SQLITE_BUSY: case SQLITE_LOCKED: return lockstatus;
