@@ -10,8 +10,10 @@
 #include "app/images.h"
 #include "app/reportout.h"
 #include "recfile/recfile.h"
+#include "recmgr/recmgr.h"
 #include "screen/console.h"
 #include "screen/cells.h"
+#include "support/keyboard.h"
 #include "support/memory.h"
 #include "support/options.h"
 
@@ -34,6 +36,8 @@ uint8_t startscreen[screensize];
 uint8_t devscreen[screensize];
 
 void openall() {
+  // Waits for a key or a pause must not hold the record files' reads.
+  setbeforewait(recmgr::idle);
   compfile = rfopen(compname, complen, nullptr);
   deffile = rfopen(defname, deflen, nullptr);
   questfile = rfopen(questname, questlen, nullptr);

@@ -5,20 +5,20 @@
 #include <ctime>
 
 #include "platform/pc.h"
-#include "recmgr/recmgr.h"
 
-// Waits for one key and returns its key value (the platform maps keys to the
-// PC values: character code, or scan code * 256). Record-file reads held open
-// between calls are ended first, so other processes can write meanwhile.
+namespace {
+void (*beforewait)() = nullptr;  // run before every wait
+}  // namespace
+
+void setbeforewait(void (*hook)()) { beforewait = hook; }
+
 uint16_t getkey() {
-  recmgr::idle();
+  if (beforewait) beforewait();
   return static_cast<uint16_t>(platform::readkey());
 }
 
-// Shows the screen, then sleeps at least ms milliseconds (held record-file
-// reads ended first, as for getkey).
 void waitms(uint16_t ms) {
-  recmgr::idle();
+  if (beforewait) beforewait();
   platform::flush();
   timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
   while (nanosleep(&left, &left) == -1 && errno == EINTR) {

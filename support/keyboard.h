@@ -20,11 +20,19 @@ constexpr uint16_t keypgdn = 0x5100;
 constexpr uint16_t keyins = 0x5200;
 constexpr uint16_t keydel = 0x5300;
 
-// Waits for one key and returns its key value.
+// Waits for one key and returns its key value (the platform maps keys to the
+// PC values: character code, or scan code * 256). The before-wait hook runs
+// first.
 uint16_t getkey();
 
-// Shows the screen, then returns after at least ms milliseconds.
+// Runs the before-wait hook, shows the screen, then returns after at least ms
+// milliseconds.
 void waitms(uint16_t ms);
+
+// Sets the function getkey() and waitms() call before they wait (null: none).
+// The application ends the record manager's held reads there, so that other
+// processes can write while this one waits.
+void setbeforewait(void (*hook)());
 
 // 1 when c may be typed in a User-ID or name.
 int isidchar(int16_t c);
