@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/records.h"
+#include "pqrecords/layouts.h"
 #include "recmgr/codes.h"
 #include "recmgr/recmgr.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/records.h"
+#include "pqrecords/layouts.h"
 #include "bench/gen/bulkwrite.h"
 #include "bench/gen/texts.h"
 #include "tools/pqdata/pqdata.h"

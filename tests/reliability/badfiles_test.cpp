@@ -12,7 +12,7 @@
 #include <random>
 #include <regex>
 
-#include "app/records.h"
+#include "pqrecords/layouts.h"
 #include "recmgr/codes.h"
 #include "recmgr/recmgr.h"
 #include "tests/reliability/relfixture.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "app/records.h"
+#include "pqrecords/layouts.h"
 #include "recmgr/codes.h"
 #include "recmgr/recmgr.h"
 #include "tools/pqdata/pqdata.h"

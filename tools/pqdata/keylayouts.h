@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/records.h"
+#include "pqrecords/layouts.h"
 
 namespace pqdata {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/records.h"
+#include "pqrecords/layouts.h"
 
 namespace pqdata {
 
