@@ -17,10 +17,6 @@ namespace recmgr {
 // flag maps its text through acs[its ACS number].
 void keyimage(const Key& key, const uint8_t* value, const std::vector<Acs>& acs, std::string& out);
 
-// Status for a segment of this sort type (segtype()) and length: 0, 49 for a
-// type without an order here, 29 for a length the type does not allow.
-int keytypecheck(int type, int len);
-
 // Copies the key value of a record (key.len bytes) into out.
 void keyfromrecord(const Key& key, const uint8_t* rec, uint8_t* out);
 

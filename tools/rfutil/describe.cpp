@@ -9,7 +9,6 @@
 
 #include "recmgr/byteorder.h"
 #include "recmgr/codes.h"
-#include "recmgr/collate.h"
 #include "tools/rfutil/elements.h"
 #include "tools/rfutil/failure.h"
 
