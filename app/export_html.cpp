@@ -2,13 +2,15 @@
 // horizontal bar chart in inline SVG (count and percentage beside each bar)
 // and a data table under it, the answers as a table. No script, no external
 // resource; a print style sheet.
+#include <algorithm>
 #include <cstdio>
 
 #include "app/exports.h"
 
 namespace {
 
-constexpr int labelwidth = 260;  // SVG units left of the bars
+constexpr int labelmin = 160, labelmax = 480;  // SVG units left of the bars
+constexpr int labelchar = 7;                   // about one character of 13px text
 constexpr int barspan = 300;     // a bar of 100 %
 constexpr int rowheight = 24;
 
@@ -61,8 +63,19 @@ std::string title(const ReportData& r) {
   return "Report for " + r.typeword + " '" + r.name + "'";
 }
 
-// The bar chart of a tallied question's choices.
+// Characters of UTF-8 text (continuation bytes not counted).
+int characters(const std::string& text) {
+  int n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// The bar chart of a tallied question's choices: the labels' column as wide
+// as the longest label needs, within limits.
 void chart(std::string& out, const QuestionData& q, const std::string& id) {
+  int longest = 0;
+  for (const ChoiceData& c : q.choices) longest = std::max(longest, characters(c.text) + 3);
+  int labelwidth = std::clamp(longest * labelchar + 16, labelmin, labelmax);
   int height = rowheight * static_cast<int>(q.choices.size()) + 8;
   int width = labelwidth + barspan + 120;
   out += "<svg class=\"chart\" role=\"img\" aria-labelledby=\"" + id + "\" width=\"" +

@@ -54,12 +54,11 @@ bool readanswer(const char* name, const char* uid) {
   return found;
 }
 
-// The percentage text of the report without its brackets: "23.5".
+// The percentage text of the report without its brackets and blanks: "23.5".
 std::string percentof(int16_t count, int16_t total) {
-  std::string p = pcttext(count, total);
   std::string out;
-  for (char c : p)
-    if ((c >= '0' && c <= '9') || c == '.') out += c;
+  for (const char* p = pcttext(count, total); *p; p++)
+    if (*p != '(' && *p != ')' && *p != '%' && *p != ' ') out += *p;
   return out;
 }
 
