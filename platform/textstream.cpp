@@ -8,12 +8,17 @@
 
 #include <cerrno>
 #include <ctime>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
 constexpr char ctrlz = 0x1A;  // DOS end-of-file mark
+
+// Stream buffer of a writing stream: a report reaches its file in few large
+// writes, each converted to CR LF in one piece.
+constexpr size_t writebuf = 64 * 1024;
 
 struct Cookie {
   int fd;
@@ -23,6 +28,7 @@ struct Cookie {
   bool eof = false;        // Ctrl-Z or end of file seen
   bool regular = false;    // a regular file: writes cannot raise SIGPIPE
   Cookie* next = nullptr;  // the next open stream
+  std::vector<char> out;   // text mode: the bytes of one write, CR LF stored
 };
 
 // The streams still open: owned here until closed, also when the program
@@ -72,17 +78,19 @@ bool writefd(const Cookie* k, const char* p, size_t n) {
   return k->regular ? writefile(k->fd, p, n) : writepipe(k->fd, p, n);
 }
 
-// Stream write: LF becomes CR LF in text mode.
+// Stream write: LF becomes CR LF in text mode, converted into the cookie's
+// buffer and written with one write.
 ssize_t cookiewrite(void* c, const char* buf, size_t size) {
   auto* k = static_cast<Cookie*>(c);
   if (!k->text) return writefd(k, buf, size) ? static_cast<ssize_t>(size) : -1;
-  size_t start = 0;
+  if (k->out.size() < 2 * size) k->out.resize(2 * size);
+  char* o = k->out.data();
   for (size_t i = 0; i < size; i++) {
-    if (buf[i] != '\n') continue;
-    if (!writefd(k, buf + start, i - start) || !writefd(k, "\r\n", 2)) return -1;
-    start = i + 1;
+    if (buf[i] == '\n') *o++ = '\r';
+    *o++ = buf[i];
   }
-  if (!writefd(k, buf + start, size - start)) return -1;
+  if (!writefd(k, k->out.data(), static_cast<size_t>(o - k->out.data()))) return -1;
+  if (k->out.size() > 2 * writebuf) std::vector<char>().swap(k->out);
   return static_cast<ssize_t>(size);
 }
 
@@ -167,7 +175,9 @@ FILE* fdstream(int fd, const char* mode, bool text, pid_t child) {
     int saved = errno;
     cookieclose(k);
     errno = saved;
+    return nullptr;
   }
+  if (mode[0] != 'r') setvbuf(f, nullptr, _IOFBF, writebuf);
   return f;
 }
 
