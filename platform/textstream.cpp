@@ -163,7 +163,10 @@ int cookieclose(void* c) {
 
 // Wraps fd in a cookie stream.
 FILE* fdstream(int fd, const char* mode, bool text, pid_t child) {
-  auto* k = new Cookie{fd, text, child};
+  auto* k = new Cookie{};
+  k->fd = fd;
+  k->text = text;
+  k->child = child;
   k->next = openstreams;
   openstreams = k;
   struct stat sb;
