@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
-#include <vector>
 
 namespace platform {
 
@@ -28,7 +28,9 @@ struct Cookie {
   bool eof = false;        // Ctrl-Z or end of file seen
   bool regular = false;    // a regular file: writes cannot raise SIGPIPE
   Cookie* next = nullptr;  // the next open stream
-  std::vector<char> out;   // text mode: the bytes of one write, CR LF stored
+  char* out = nullptr;     // text mode: the bytes of one write, CR LF stored
+  size_t outsize = 0;
+  char* buf = nullptr;     // the stream buffer of a writing stream
 };
 
 // The streams still open: owned here until closed, also when the program
@@ -78,19 +80,37 @@ bool writefd(const Cookie* k, const char* p, size_t n) {
   return k->regular ? writefile(k->fd, p, n) : writepipe(k->fd, p, n);
 }
 
+// Room for n converted bytes in the cookie's conversion buffer; false when
+// the heap has none (the fatal path may write with the heap exhausted).
+bool outroom(Cookie* k, size_t n) {
+  if (k->outsize >= n) return true;
+  char* grown = static_cast<char*>(std::realloc(k->out, n));
+  if (!grown) return false;
+  k->out = grown;
+  k->outsize = n;
+  return true;
+}
+
 // Stream write: LF becomes CR LF in text mode, converted into the cookie's
-// buffer and written with one write.
+// buffer and written with one write (piece by piece when there is no room).
 ssize_t cookiewrite(void* c, const char* buf, size_t size) {
   auto* k = static_cast<Cookie*>(c);
   if (!k->text) return writefd(k, buf, size) ? static_cast<ssize_t>(size) : -1;
-  if (k->out.size() < 2 * size) k->out.resize(2 * size);
-  char* o = k->out.data();
+  if (!outroom(k, 2 * size)) {
+    size_t start = 0;
+    for (size_t i = 0; i < size; i++) {
+      if (buf[i] != '\n') continue;
+      if (!writefd(k, buf + start, i - start) || !writefd(k, "\r\n", 2)) return -1;
+      start = i + 1;
+    }
+    return writefd(k, buf + start, size - start) ? static_cast<ssize_t>(size) : -1;
+  }
+  char* o = k->out;
   for (size_t i = 0; i < size; i++) {
     if (buf[i] == '\n') *o++ = '\r';
     *o++ = buf[i];
   }
-  if (!writefd(k, k->out.data(), static_cast<size_t>(o - k->out.data()))) return -1;
-  if (k->out.size() > 2 * writebuf) std::vector<char>().swap(k->out);
+  if (!writefd(k, k->out, static_cast<size_t>(o - k->out))) return -1;
   return static_cast<ssize_t>(size);
 }
 
@@ -155,6 +175,8 @@ int cookieclose(void* c) {
     while ((w = waitpid(k->child, &status, 0)) < 0 && errno == EINTR) {}
     if (w < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) rc = -1;
   }
+  std::free(k->out);
+  std::free(k->buf);
   delete k;
   return rc;
 }
@@ -180,7 +202,10 @@ FILE* fdstream(int fd, const char* mode, bool text, pid_t child) {
     errno = saved;
     return nullptr;
   }
-  if (mode[0] != 'r') setvbuf(f, nullptr, _IOFBF, writebuf);
+  // stdio takes the size only with a buffer given; without one from the heap
+  // the stream keeps stdio's own.
+  if (mode[0] != 'r' && (k->buf = static_cast<char*>(std::malloc(writebuf))))
+    setvbuf(f, k->buf, _IOFBF, writebuf);
   return f;
 }
 
