@@ -93,9 +93,12 @@ bool outroom(Cookie* k, size_t n) {
 
 // Stream write: LF becomes CR LF in text mode, converted into the cookie's
 // buffer and written with one write (piece by piece when there is no room).
+// A failure answers 0, never a negative count: stdio takes the result as a
+// size and would step past the caller's data on a write it makes directly
+// from it.
 ssize_t cookiewrite(void* c, const char* buf, size_t size) {
   auto* k = static_cast<Cookie*>(c);
-  if (!k->text) return writefd(k, buf, size) ? static_cast<ssize_t>(size) : -1;
+  if (!k->text) return writefd(k, buf, size) ? static_cast<ssize_t>(size) : 0;
   if (!outroom(k, 2 * size)) {
     size_t start = 0;
     for (size_t i = 0; i < size; i++) {
