@@ -103,17 +103,17 @@ ssize_t cookiewrite(void* c, const char* buf, size_t size) {
     size_t start = 0;
     for (size_t i = 0; i < size; i++) {
       if (buf[i] != '\n') continue;
-      if (!writefd(k, buf + start, i - start) || !writefd(k, "\r\n", 2)) return -1;
+      if (!writefd(k, buf + start, i - start) || !writefd(k, "\r\n", 2)) return 0;
       start = i + 1;
     }
-    return writefd(k, buf + start, size - start) ? static_cast<ssize_t>(size) : -1;
+    return writefd(k, buf + start, size - start) ? static_cast<ssize_t>(size) : 0;
   }
   char* o = k->out;
   for (size_t i = 0; i < size; i++) {
     if (buf[i] == '\n') *o++ = '\r';
     *o++ = buf[i];
   }
-  if (!writefd(k, k->out, static_cast<size_t>(o - k->out))) return -1;
+  if (!writefd(k, k->out, static_cast<size_t>(o - k->out))) return 0;
   return static_cast<ssize_t>(size);
 }
 
