@@ -13,7 +13,7 @@ logs=$root/build/logs
 "$root/scripts/setup.sh" --packages programs test fuzz || exit 1
 export RODAZIR_PACKAGES_CHECKED=1
 mkdir -p "$logs"
-jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
+jobs=${JOBS:-$(nproc)}; [ "$jobs" -gt 8 ] && jobs=8
 status=0
 summary=()
 passed=0 failed=0 skipped=0
@@ -45,7 +45,7 @@ if ! "$root/scripts/setup.sh" fuzz; then
   status=1; summary+=("fuzz: build failed")
 else
   log=$logs/fuzz-run.log
-  if "$root/tests/fuzz/run" -t "${FUZZ_SECONDS:-20}" -j "$(nproc)" >"$log" 2>&1; then
+  if "$root/tests/fuzz/run" -t "${FUZZ_SECONDS:-20}" -j "${JOBS:-$(nproc)}" >"$log" 2>&1; then
     summary+=("fuzz: every target ran without a crash")
   else
     status=1; summary+=("fuzz: a target failed (see ${log#"$root"/})")
