@@ -7,11 +7,13 @@
 #include <cstdio>
 
 #include "app/batch.h"
+#include "app/images.h"
 #include "app/reportout.h"
 #include "recfile/recfile.h"
 #include "screen/console.h"
 #include "screen/video.h"
 #include "support/memory.h"
+#include "support/options.h"
 
 RecFile* compfile;
 RecFile* deffile;
@@ -81,4 +83,17 @@ int isrecordfile(const char* name) {
       return 1;
   }
   return 0;
+}
+
+// The report stream, the screen and what is shown on it before anything else.
+void appstart() {
+  rout.stream = stdout;
+  scrinit();
+  scrsave(startscreen, 0, screensize);
+  scrconfig();
+  monoimage(image1);
+  monoimage(image2);
+  monoimage(image3);
+  monoimage(usageimage);
+  cursorset(0);
 }

@@ -55,31 +55,37 @@ static int pututf8(char32_t ch, char* out) {
 }
 
 // One row as UTF-8 without trailing blanks into out (rowbytes bytes); its
-// length. No heap: the lasting rows are also written at the end of a run that
-// ran out of memory.
-static int rowutf8(const uint8_t* cells, int row, char* out) {
+// length. With plainblank, the PC's blank 0xFF becomes a space instead of its
+// no-break space. No heap: the lasting rows are also written at the end of a
+// run that ran out of memory.
+static int rowutf8(const uint8_t* cells, int row, bool plainblank, char* out) {
   if (row < 0 || row >= rows) return 0;
   int end = cols, n = 0;
   while (end > 0 && blankchar(cells[(row * cols + end - 1) * 2])) end--;
   for (int c = 0; c < end; c++) {
     uint8_t ch = cells[(row * cols + c) * 2];
-    n += pututf8(ch == 0 ? U' ' : cp437glyph(ch), out + n);
+    if (ch == 0 || (plainblank && ch == 0xFF)) ch = ' ';
+    n += pututf8(cp437glyph(ch), out + n);
   }
   return n;
 }
 
-// One row as UTF-8 without trailing blanks.
+// One row as the screen shows it.
 std::string plainrow(const uint8_t* cells, int row) {
   char text[rowbytes];
-  return std::string(text, static_cast<size_t>(rowutf8(cells, row, text)));
+  return std::string(text, static_cast<size_t>(rowutf8(cells, row, false, text)));
 }
 
-// The lasting rows as plain lines.
+// The lasting rows as plain lines for people and scripts to read.
 std::string plainlasting(const uint8_t* cells) {
   int first, last;
   std::string out;
   if (!lastingrange(cells, &first, &last)) return out;
-  for (int r = first; r <= last; r++) out += plainrow(cells, r) + "\n";
+  for (int r = first; r <= last; r++) {
+    char text[rowbytes];
+    out.append(text, static_cast<size_t>(rowutf8(cells, r, true, text)));
+    out += "\n";
+  }
   return out;
 }
 
@@ -89,7 +95,7 @@ void writelasting(int fd, const uint8_t* cells) {
   if (!lastingrange(cells, &first, &last)) return;
   for (int r = first; r <= last; r++) {
     char text[rowbytes];
-    int n = rowutf8(cells, r, text);
+    int n = rowutf8(cells, r, true, text);
     text[n++] = '\n';
     writeall(fd, text, static_cast<size_t>(n));
   }
