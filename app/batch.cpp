@@ -190,7 +190,6 @@ int16_t batchdest(char* option) {
   }
 }
 
-// The failure of the last batch report.
 BatchFailure& batchfailure() { return failure; }
 
 // A device or record file is refused before anything is opened.
@@ -240,7 +239,6 @@ void batchreport(char kind, uint16_t pausems) {
   waitms(pausems);
 }
 
-// The slash command line's pause.
 uint16_t batchpause() { return endpause; }
 
 // One batch run of the slash command line: lookups, destination, report.
@@ -258,7 +256,6 @@ static int16_t batchrun(char kind, BatchArgs* args) {
   return failure.result;
 }
 
-// The user report for a User-ID and a name, when completed and visible.
 int16_t batchuser(BatchArgs* args) { return batchrun('u', args); }
 
 // The poll summary report of a visible definition.

@@ -221,5 +221,4 @@ std::string clihelp() {
          "Full documentation: man rodazir\n";
 }
 
-// GNU style: the program name and its version.
 std::string cliversion() { return "rodazir " RODAZIR_VERSION "\n"; }

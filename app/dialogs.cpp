@@ -283,7 +283,6 @@ int16_t choosefile() {
   }
 }
 
-// User-ID characters are those of isidchar.
 int uidkey(int16_t c) { return isidchar(c); }
 
 int devkey(int16_t c, char* text) {
@@ -293,5 +292,4 @@ int devkey(int16_t c, char* text) {
   return 0;
 }
 
-// File names take printable ASCII, blank included.
 int filekey(int16_t c) { return c >= 32 && c <= 126; }

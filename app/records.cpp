@@ -15,10 +15,8 @@ const char* typeword(int type) {
   return typewords[type];
 }
 
-// Bit 0 of the flags byte.
 int ishidden(const DefinitionRecord* def) { return (def->flags & 1) ? 1 : 0; }
 
-// Types 4, 7 and 8 carry tallies.
 int istalliedtype(int type) { return (type == 4 || type == 7 || type == 8) ? 1 : 0; }
 
 int16_t crtolf(char* text) {

@@ -125,5 +125,4 @@ void rsetstream(FILE* stream) {
   rout.stream = stream;
 }
 
-// Opens a report file or the printer in text mode.
 FILE* ropen(const char* name) { return dosfopen(name, "wt"); }

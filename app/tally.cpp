@@ -64,7 +64,6 @@ void choiceline(int k, const char* text, int16_t count, int16_t total, int talli
 
 void tallyforget() { seen = TallySeen{}; }
 
-// Types 4, 7 and 8 of the question in the question buffer.
 int16_t istallied() { return int16_t(istalliedtype(questrec->type)); }
 
 int16_t showtally(int16_t interactive) {

@@ -69,7 +69,6 @@ int lookup(char32_t ch) {
 
 }  // namespace
 
-// The Unicode character shown for a CP437 code.
 char32_t cp437glyph(uint8_t code) { return glyphs[code]; }
 
 uint8_t cp437code(char32_t ch) {
@@ -77,7 +76,6 @@ uint8_t cp437code(char32_t ch) {
   return c < 0 ? '?' : static_cast<uint8_t>(c);
 }
 
-// 1 when the character has a CP437 code.
 int cp437has(char32_t ch) { return lookup(ch) >= 0 ? 1 : 0; }
 
 // Appends the UTF-8 form of one character of the code page (all of them lie

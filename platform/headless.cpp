@@ -140,13 +140,10 @@ Headless headlessinstance;
 
 }  // namespace
 
-// The headless display.
 Display* headlessdisplay() { return &headlessinstance; }
 
-// Queues one key value.
 void queuekey(int key) { keyqueue.push_back(key); }
 
-// Queues input bytes.
 void queuebytes(const std::string& bytes) { input += bytes; }
 
 void headlessinput(int fd) {
@@ -160,16 +157,12 @@ void headlessreset() {
   bellcount = 0;
 }
 
-// Bells so far.
 int bells() { return bellcount; }
 
-// One row as UTF-8.
 std::string rowtext(int row) { return plainrow(cells(), row); }
 
-// The lasting rows as printed at exit.
 std::string lastingtext() { return plainlasting(cells()); }
 
-// 1 once the end of input was reached.
 int inputended() { return inputeof ? 1 : 0; }
 
 }  // namespace platform

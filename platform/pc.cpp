@@ -92,10 +92,8 @@ void quit(int status) {
   std::_Exit(status);
 }
 
-// The cell buffer.
 uint8_t* cells() { return buffer.data(); }
 
-// 7 for monochrome, 3 for colour.
 int videomode() { return display ? display->mode() : 3; }
 
 Encoding localeencoding() {
@@ -129,7 +127,6 @@ void setcursor(int col, int row) {
   touched();
 }
 
-// The cursor position for the displays.
 void cursorpos(int* col, int* row) { getcursor(col, row); }
 
 void bell() {
@@ -161,7 +158,6 @@ void flush() {
   lastshown = nowms();
 }
 
-// Chooses where the lasting rows go (0: nowhere).
 void lastingto(int fd) { lastingfd = fd; }
 
 int headless() {

@@ -233,7 +233,6 @@ Display* terminaldisplay() {
   return &terminal;
 }
 
-// The terminfo entry the display uses (TERM, or the fallback).
 const char* termtype() { return usedtype; }
 
 // The notice of a terminal the menus cannot use (TERM unset, empty or

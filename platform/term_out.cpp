@@ -258,10 +258,8 @@ void outshow(const uint8_t* cells, int col, int row, bool full) {
   writeall(1, style.data(), style.size());
 }
 
-// True while only the small-window notice is shown.
 bool outtoosmall() { return toosmall; }
 
-// Cursor shape for the next outshow.
 void outshape(int shape) { wantshape = shape; }
 
 void outlasting(const uint8_t* cells, int fd) {

@@ -157,7 +157,6 @@ void releasestderr() {
   }
 }
 
-// The real standard error, also while fd 2 is held.
 int errorfd() { return heldfd >= 0 && !released ? realstderr : 2; }
 
 void catchsignals() {

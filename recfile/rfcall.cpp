@@ -38,7 +38,6 @@ int16_t rfcall(int16_t op, void* data, void* key, int16_t keyno, uint16_t datale
   return rfstatus;
 }
 
-// Replaces the engine; null puts recmgr::call back.
 void rfengineset(RfEngine e) { engine = e ? e : recmgr::call; }
 
 void rfpresentset(RfPresent p) {

@@ -87,7 +87,6 @@ void eachfile(void (*fn)(OpenFile&)) {
     if (s.file) fn(*s.file);
 }
 
-// Capacity of the call's data buffer.
 int datacap(const Call& c) { return (c.data && c.datalen) ? *c.datalen : 0; }
 
 int putdata(Call& c, const void* src, int n) {

@@ -105,7 +105,6 @@ int segtype(const Segment& s) {
   return (s.flags & kfbinary) ? ktunsigned : ktstring;
 }
 
-// 1 when the key allows duplicates.
 int keydups(const Key& k) { return (!k.segs.empty() && (k.segs[0].flags & kfdup)) ? 1 : 0; }
 
 int segcount(const FileDef& def) {

@@ -149,7 +149,6 @@ int call(int op, uint8_t* pos, void* data, uint16_t* datalen, void* key, int key
   return dispatch(c);
 }
 
-// Ends the read transactions held between calls.
 void idle() { releaseall(); }
 
 int present() {

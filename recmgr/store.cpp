@@ -305,7 +305,6 @@ int sqlstatus(int rc, int lockstatus) {
   }
 }
 
-// Status of a statement that could not be prepared.
 int preparestatus(Store& st) { return sqlstatus(sqlite3_errcode(st.db), streclocked); }
 
 int rundone(sqlite3_stmt* q) {

@@ -41,7 +41,6 @@ uint8_t* screenbase() {
   return platform::cells();
 }
 
-// The format buffer, or null while not initialised.
 char* formatbuffer() { return fmtbuf; }
 
 void scrinit() {
@@ -59,10 +58,8 @@ void scrdone() {
   fmtbuf = nullptr;
 }
 
-// Applies the guard of the screen operations.
 void scrguard() { guard(); }
 
-// 1 when the display detection found the monochrome mode 7.
 int monodisplay() { return detect() == 7 ? 1 : 0; }
 
 void scrsave(void* buf, int16_t off, uint16_t count) {

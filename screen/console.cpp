@@ -136,10 +136,8 @@ int16_t scrprintf(const char* fmt, ...) {
   return static_cast<int16_t>(n);
 }
 
-// Sets the attribute of the characters written from now on.
 void setattr(uint8_t a) { attr = a; }
 
-// Moves the cursor.
 void locate(int16_t col, int16_t row) { platform::setcursor(col, row); }
 
 int16_t curx() {

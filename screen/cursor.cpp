@@ -38,5 +38,4 @@ void cursorback() {
   apply();
 }
 
-// The current shape.
 int16_t cursorget() { return current; }

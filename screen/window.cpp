@@ -86,8 +86,6 @@ void setorigin(int16_t col, int16_t row) {
   orgrow = row;
 }
 
-// The origin's column.
 int16_t origincol() { return orgcol; }
 
-// The origin's row.
 int16_t originrow() { return orgrow; }

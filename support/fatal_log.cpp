@@ -7,5 +7,4 @@
 // line feed as CR LF).
 FILE* logopen() { return dosfopen(logfilename, "at"); }
 
-// Writes text to the log as it stands.
 void logwrite(FILE* log, const char* text) { std::fputs(text, log); }

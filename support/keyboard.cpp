@@ -31,8 +31,6 @@ int isidchar(int16_t c) {
   return ((c >= 128 && c <= 165) || (c >= 224 && c <= 239)) ? 1 : 0;
 }
 
-// 1 when p is not null.
 int ptrok(const void* p) { return p ? 1 : 0; }
 
-// count when p is not null, else 0.
 uint16_t ptrlen(const void* p, uint16_t count) { return p ? count : 0; }

@@ -47,7 +47,6 @@ static void* heapget(size_t n) {
   return p;
 }
 
-// A new block of size bytes, contents undefined.
 void* memget(uint16_t size) { return heapget(size); }
 
 void* memzget(uint16_t size) {

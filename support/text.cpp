@@ -97,5 +97,4 @@ const char* lastword(const char* text) {
   return p + 1;
 }
 
-// Start of the last run of non-white characters.
 char* lastword(char* text) { return const_cast<char*>(lastword(const_cast<const char*>(text))); }

@@ -48,10 +48,8 @@ uint64_t Rng::next() {
   return z ^ (z >> 31);
 }
 
-// Uniform number below n.
 int Rng::below(int n) { return int(next() % uint64_t(n)); }
 
-// A coin with probability p.
 int Rng::chance(double p) { return double(next() >> 11) * 0x1.0p-53 < p ? 1 : 0; }
 
 std::string userid(Rng& rng, int n) {
