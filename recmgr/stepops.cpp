@@ -40,7 +40,9 @@ int opsteprec(Call& c) {
   uint32_t rid = static_cast<uint32_t>(sqlite3_column_int64(q, 0));
   const void* rec = sqlite3_column_blob(q, 1);
   int reclen = sqlite3_column_bytes(q, 1);
-  st = (!rec || reclen < f->store.def.reclen) ? stio : putdata(c, rec, reclen);
+  // A damaged table page can give back a position not past the current one.
+  int backwards = (id == sqstepnext && rid <= f->pid) || (id == sqstepprev && rid >= f->pid);
+  st = (!rec || reclen < f->store.def.reclen || backwards) ? stio : putdata(c, rec, reclen);
   sqlite3_reset(q);
   if (st != stok && st != stdatabuf) return st;
   f->phys = physat;
