@@ -37,6 +37,6 @@ extern uint8_t startscreen[screensize];
 // restore it when they end in interactive use.
 extern uint8_t devscreen[screensize];
 
-// 1 when name is one of the five record files (the same file on disk), which
-// a report must never overwrite.
+// 1 when name is one of the five record files or the error log RODODI.OUT
+// (the same file on disk), which a report must never overwrite.
 int isrecordfile(const char* name);

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/video.h"
 #include "screen/console.h"
@@ -14,6 +15,7 @@
 #include "support/keyboard.h"
 #include "support/memory.h"
 #include "support/text.h"
+#include "termtext/visible.h"
 
 int16_t fatalcount = 0;
 
@@ -52,15 +54,19 @@ void entry() {
 }
 
 // Appends one entry (a line end, date, time, message, line end) to the log,
-// or says in the box that the log cannot be opened.
+// or says in the box that the log cannot be opened and writes the entry to
+// standard error instead (held while the screen is up, shown after it).
 void writelog(const char* msg) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "\n%s %s ", datestamp(today()), timetext(now()));
   FILE* log = logopen();
   if (!log) {
     scrprintf("(Can't open RODODI.OUT)\n");
+    std::string entry = termtext::visible(std::string(stamp + 1) + msg);
+    std::fprintf(stderr, "rodazir: %s cannot be written; the entry:\n%s\n", logfilename, entry.c_str());
+    std::fflush(stderr);
     return;
   }
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "\n%s %s ", datestamp(today()), timetext(now()));
   logwrite(log, stamp);
   logwrite(log, msg);
   logwrite(log, "\n");
