@@ -8,7 +8,8 @@
 //
 // The single-byte campaign runs a sample of offsets in every page here; the
 // environment variable RODAZIR_DAMAGE_STEP=N runs every N-th offset of every
-// page instead (N=1: every byte; tests/reliability/damage-campaign).
+// page instead (N=1: every byte), RODAZIR_DAMAGE_JOBS=N that many runs at a
+// time (12); tests/reliability/damage-campaign runs it so.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -167,8 +168,10 @@ std::string runjobs(const std::vector<Job>& jobs, int* fatal) {
       if (!why.empty()) failures += j.label + ": " + why + "\n";
     }
   };
+  const char* jobsenv = std::getenv("RODAZIR_DAMAGE_JOBS");
+  int parallel = jobsenv ? std::max(1, std::atoi(jobsenv)) : 12;
   std::vector<std::thread> pool;
-  for (int i = 0; i < 12; i++) pool.emplace_back(worker);
+  for (int i = 0; i < parallel; i++) pool.emplace_back(worker);
   for (std::thread& t : pool) t.join();
   return failures;
 }
@@ -281,7 +284,11 @@ TEST(Damage, SingleBytesOverEveryPage) {
   std::string failures = runjobs(jobs, &fatal);
   EXPECT_EQ(failures, "");
   int failed = int(std::count(failures.begin(), failures.end(), '\n'));
-  std::printf("damage campaign: %zu runs, %d through the fatal path, %d failed\n", jobs.size(), fatal, failed);
+  size_t bytes = 0;
+  for (const Base& b : bases)
+    for (const std::string& f : b.bytes) bytes += f.size();
+  std::printf("damage campaign: %zu bytes in 15 files, %zu runs, %d through the fatal path, %d failed\n", bytes,
+              jobs.size(), fatal, failed);
   RecordProperty("runs", int(jobs.size()));
   RecordProperty("fatal", fatal);
   EXPECT_GT(fatal, 0);
