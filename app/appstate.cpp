@@ -8,12 +8,14 @@
 #include <string>
 
 #include "app/batch.h"
+#include "app/images.h"
 #include "app/reportout.h"
 #include "recfile/recfile.h"
 #include "screen/console.h"
 #include "screen/video.h"
 #include "support/fatal_log.h"
 #include "support/memory.h"
+#include "support/options.h"
 
 RecFile* compfile;
 RecFile* deffile;
@@ -91,4 +93,17 @@ int isrecordfile(const char* name) {
   struct stat d, here;
   return stat(dir.c_str(), &d) == 0 && stat(".", &here) == 0 && d.st_dev == here.st_dev &&
          d.st_ino == here.st_ino;
+}
+
+// The report stream, the screen and what is shown on it before anything else.
+void appstart() {
+  rout.stream = stdout;
+  scrinit();
+  scrsave(startscreen, 0, screensize);
+  scrconfig();
+  monoimage(image1);
+  monoimage(image2);
+  monoimage(image3);
+  monoimage(usageimage);
+  cursorset(0);
 }

@@ -40,3 +40,7 @@ extern uint8_t devscreen[screensize];
 // 1 when name is one of the five record files or the error log RODODI.OUT
 // (the same file on disk), which a report must never overwrite.
 int isrecordfile(const char* name);
+
+// Start-up steps before the first argument is read: report stream, screen,
+// start screen, display mode (from the option file), images, hidden cursor.
+void appstart();

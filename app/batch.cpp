@@ -2,12 +2,14 @@
 // destination and the three batch runs.
 #include "app/batch.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "app/appstate.h"
 #include "app/images.h"
 #include "app/reportout.h"
 #include "app/reports.h"
+#include "platform/localetext.h"
 #include "platform/video.h"
 #include "recfile/recfile.h"
 #include "screen/window.h"
@@ -63,16 +65,19 @@ void textword(char* text, int size, int* mark, const char* word) {
   }
 }
 
-// A word of the output option section.
-void optionword(char* option, int* mark, const char* word) {
+// A word of the output option section; a word of a file option dropped for
+// its length is remembered in longfile (the file asked for cannot be written).
+void optionword(char* option, int* mark, int16_t* longfile, const char* word) {
   size_t len = strlen(word);
   if (!*mark) {
     *mark = 1;
     if (len == 0) copyz(option, "s", optsize);
     else if (len < size_t(optsize)) copyz(option, word, optsize);
+    else if (upper(word[0]) == 'F') *longfile = 1;
     return;
   }
   if (strlen(option) + len < size_t(optsize)) strcat(option, word);
+  else if (upper(option[0]) == 'F') *longfile = 1;
 }
 
 // Looks up the definition of a 26-byte name by key 0 into the definition
@@ -86,19 +91,27 @@ int visibledef(const char* name) {
   return ishidden(defrec) ? 0 : 1;
 }
 
+// Why the last batch report was not produced (result batchdone while it is).
+BatchFailure failure;
+
+// Records why the report is not produced; returns the result.
+int16_t failed(int16_t result) {
+  failure.result = result;
+  return result;
+}
+
 // Opens the report file named in the option; the file notice and the screen
 // only when it is a device, one of the record files, or cannot be opened.
 void batchfile(const char* name) {
-  FILE* fp = isdevice(name) || isrecordfile(name) ? nullptr : ropen(name);
+  FILE* fp = openreport(name, &failure.reason);
   if (!fp) {
+    failure.file = platform::cp437locale(name, false);
+    failed(batchnofile);
     imgwindow(image2, 44, 4, 76, 7, 22, 9);
     waitms(500);
     return;
   }
-  rsetstream(fp);
-  rstamp();
-  copyz(rout.filename, name, sizeof rout.filename);
-  rout.tofile = 1;
+  reportto(fp, name);
 }
 
 // The printer as the report stream; 0 with the printer notice when it cannot
@@ -112,8 +125,7 @@ int16_t batchprinter() {
     platform::lastingto(2);
     return 0;
   }
-  rsetstream(fp);
-  rout.tofile = 1;
+  reportto(fp, nullptr);
   return 1;
 }
 
@@ -152,7 +164,7 @@ void gatherargs(BatchArgs* args, int argc, char** argv, int first, int withuid) 
     int field = withuid ? section : section + 1;  // 0 User-ID, 1 name, 2 option
     if (field == 0) textword(args->uid, uidsize, &mark, word);
     else if (field == 1) textword(args->name, namesize, &mark, word);
-    else if (field == 2) optionword(args->option, &mark, word);
+    else if (field == 2) optionword(args->option, &mark, &args->longfile, word);
   }
 }
 
@@ -177,41 +189,80 @@ int16_t batchdest(char* option) {
   }
 }
 
-// The user report for a User-ID and a name, when completed and visible.
-void batchuser(char* uid, char* name, char* option) {
-  option[0] = upper(option[0]);
-  normuid(uid);
+// The failure of the last batch report.
+BatchFailure& batchfailure() { return failure; }
+
+// A device or record file is refused before anything is opened.
+FILE* openreport(const char* name, int* reason) {
+  *reason = isdevice(name) ? refuseddevice : isrecordfile(name) ? refusedrecord : 0;
+  if (*reason) return nullptr;
+  FILE* fp = ropen(name);
+  if (!fp) *reason = errno;
+  return fp;
+}
+
+// The stream, the date line and the name for a file; the stream alone for
+// the printer.
+void reportto(FILE* fp, const char* name) {
+  rsetstream(fp);
+  if (name) {
+    rstamp();
+    copyz(rout.filename, name, sizeof rout.filename);
+  }
+  rout.tofile = 1;
+}
+
+// The lookups of the three reports: completion (user report only), then a
+// visible definition.
+int16_t batchfind(char kind, char* uid, char* name) {
+  failure = BatchFailure{};
   uppertext(name);
+  failure.name = name;
+  if (kind != 'u') return visibledef(name) ? int16_t(batchdone) : failed(batchnoname);
+  normuid(uid);
+  failure.uid = uid;
   char key[complen];
   copypad(key, uid, uidsize);
   copypad(key + uidsize, name, namesize);
   rfuse(compfile);
-  if (!rfobtain(comprec, key, 0, 5, 0)) return;
+  if (!rfobtain(comprec, key, 0, 5, 0)) return failed(visibledef(name) ? batchnotdone : batchnoname);
   comprec->uid[uidsize - 1] = 0;
   comprec->name[namesize - 1] = 0;
   copypad(uidtext, uid, uidsize);
-  if (!visibledef(comprec->name)) return;
-  if (!batchdest(option)) return;
-  userreport(0);
-  waitms(endpause);
+  return visibledef(comprec->name) ? int16_t(batchdone) : failed(batchnoname);
 }
+
+// The report of the kind, then the pause.
+void batchreport(char kind, uint16_t pausems) {
+  if (kind == 'u') userreport(0);
+  else if (kind == 'p') pollreport(0);
+  else questreport(0);
+  waitms(pausems);
+}
+
+// The slash command line's pause.
+uint16_t batchpause() { return endpause; }
+
+// One batch run of the slash command line: lookups, destination, report.
+static int16_t batchrun(char kind, BatchArgs* args) {
+  args->option[0] = upper(args->option[0]);
+  int16_t found = batchfind(kind, args->uid, args->name);
+  if (found != batchdone) return found;
+  if (!batchdest(args->option)) return failed(batchnoprinter);
+  if (args->longfile) {
+    failure.reason = ENAMETOOLONG;
+    failure.file.clear();
+    failed(batchnofile);
+  }
+  batchreport(kind, endpause);
+  return failure.result;
+}
+
+// The user report for a User-ID and a name, when completed and visible.
+int16_t batchuser(BatchArgs* args) { return batchrun('u', args); }
 
 // The poll summary report of a visible definition.
-void batchpoll(char* name, char* option) {
-  option[0] = upper(option[0]);
-  uppertext(name);
-  if (!visibledef(name)) return;
-  if (!batchdest(option)) return;
-  pollreport(0);
-  waitms(endpause);
-}
+int16_t batchpoll(BatchArgs* args) { return batchrun('p', args); }
 
 // The questionnaire summary report of a visible definition.
-void batchquest(char* name, char* option) {
-  option[0] = upper(option[0]);
-  uppertext(name);
-  if (!visibledef(name)) return;
-  if (!batchdest(option)) return;
-  questreport(0);
-  waitms(endpause);
-}
+int16_t batchquest(BatchArgs* args) { return batchrun('q', args); }

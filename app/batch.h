@@ -2,6 +2,8 @@
 // Program start and end around the reports: the command-line grammar, the batch
 // runs, the record files, and the final screen.
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 constexpr int tokensize = 80;   // one argument, cut to 79 characters
 constexpr int optsize = 50;     // output option text
@@ -25,7 +27,58 @@ struct BatchArgs {
   char uid[30];
   char name[26];
   char option[optsize];
+  int16_t longfile;  // 1 when the option's first word was a file name too long to keep
 };
+
+// What became of a batch report.
+enum BatchResult : int16_t {
+  batchdone = 0,   // produced where it was asked for
+  batchnoname,     // no visible poll or questionnaire of that name
+  batchnotdone,    // the user has not completed it
+  batchnofile,     // the report file was refused or could not be opened
+  batchnoprinter,  // the printer could not be started
+};
+
+// Why the last batch report was not produced, for the message after exit.
+struct BatchFailure {
+  int16_t result = batchdone;
+  std::string uid, name;  // CP437, as looked up
+  std::string file;       // the report file name in the locale's encoding
+  int reason = 0;         // errno of the failed open, or one of the refusals
+};
+constexpr int refuseddevice = -1, refusedrecord = -2, refusedterminal = -3;
+
+// The failure of the last batch report (result batchdone when it was produced).
+BatchFailure& batchfailure();
+
+// The one-line message for a failure, "rodazir: ..." with its line end, in
+// the locale's encoding, names and file names shown through termtext::visible.
+std::string failuremessage(const BatchFailure& f);
+
+// Ends a batch run: the display restored and its lasting rows printed, then
+// the failure's message on standard error. Returns the exit status, 0 when
+// the report was produced, else 1.
+int batchexit();
+
+// Normalises the texts (User-ID by normuid, name in upper case) and looks up
+// what report kind 'u', 'p' or 'q' needs into the record buffers; batchdone
+// when it can be produced, else the failure is recorded and returned.
+int16_t batchfind(char kind, char* uid, char* name);
+
+// Opens a report file unless it is a device or one of the record files; null
+// with the reason (errno, refuseddevice or refusedrecord) otherwise.
+FILE* openreport(const char* name, int* reason);
+
+// Makes fp the report stream; a report file (name given) gets the date and
+// time line first, the printer (name null) does not.
+void reportto(FILE* fp, const char* name);
+
+// Runs report kind 'u', 'p' or 'q' (buffers loaded by batchfind) to rout's
+// destination, then waits pausems milliseconds.
+void batchreport(char kind, uint16_t pausems);
+
+// The pause after a batch report of the slash command line, in milliseconds.
+uint16_t batchpause();
 
 // Gathers the arguments after the switch (argv[first] onwards) into args by
 // the section grammar; withuid 1 for "/u" (sections User-ID, name, option),
@@ -36,10 +89,11 @@ void gatherargs(BatchArgs* args, int argc, char** argv, int first, int withuid);
 // printer could not be opened (the run ends), else 1.
 int16_t batchdest(char* option);
 
-// The three batch runs; their texts are changed in place.
-void batchuser(char* uid, char* name, char* option);
-void batchpoll(char* name, char* option);
-void batchquest(char* name, char* option);
+// The three batch runs of the slash command line; their texts are changed in
+// place. Each returns a BatchResult.
+int16_t batchuser(BatchArgs* args);
+int16_t batchpoll(BatchArgs* args);
+int16_t batchquest(BatchArgs* args);
 
 // The usage screen; does not return (exit status 0).
 [[noreturn]] void usage();

@@ -55,8 +55,10 @@ constexpr std::array<Reverse, 256> makereverse() {
 
 constexpr std::array<Reverse, 256> reverse = makereverse();
 
-// The CP437 code of ch, or -1.
+// The CP437 code of ch, or -1. The control characters 0x01 to 0x1F and 0x7F
+// are codes of their own as well as the glyphs the screen shows for them.
 int lookup(char32_t ch) {
+  if ((ch >= 0x01 && ch < 0x20) || ch == 0x7F) return static_cast<int>(ch);
   auto it = std::lower_bound(reverse.begin(), reverse.end(), ch,
                              [](const Reverse& r, char32_t c) { return r.ch < c; });
   if (it != reverse.end() && it->ch == ch) return it->code;

@@ -9,7 +9,9 @@
 char32_t cp437glyph(uint8_t code);
 
 // The CP437 code of a Unicode character, or '?' when it has none. Accepts the
-// usual alternatives (U+25C6 for 0x04, U+03B2 for 0xE1, U+03BC for 0xE6 ...).
+// usual alternatives (U+25C6 for 0x04, U+03B2 for 0xE1, U+03BC for 0xE6 ...),
+// and the control characters U+0001 to U+001F and U+007F as their own codes
+// (a tab in an argument stays a tab).
 uint8_t cp437code(char32_t ch);
 
 // 1 when the Unicode character has a CP437 code, else 0.

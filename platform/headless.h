@@ -34,7 +34,8 @@ int bells();
 std::string rowtext(int row);
 
 // The lasting rows of the buffer as printed at exit: the rows from the first
-// to the last row that holds a visible character, each as rowtext plus "\n".
+// to the last row that holds a visible character, each as rowtext plus "\n",
+// with the PC's blank 0xFF as a plain space.
 std::string lastingtext();
 
 // 1 when headless end-of-input has been reached (readkey then answers ESC).

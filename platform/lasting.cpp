@@ -27,27 +27,32 @@ int lastingrange(const uint8_t* cells, int* first, int* last) {
   return *first >= 0 ? 1 : 0;
 }
 
-// One row as UTF-8 without trailing blanks.
-std::string plainrow(const uint8_t* cells, int row) {
+// One row as UTF-8 without trailing blanks; with plainblank, the PC's blank
+// 0xFF becomes a space instead of its no-break space.
+static std::string rowutf8(const uint8_t* cells, int row, bool plainblank) {
   if (row < 0 || row >= rows) return "";
   int end = cols;
   while (end > 0 && blankchar(cells[(row * cols + end - 1) * 2])) end--;
   char text[cols + 1];
   for (int c = 0; c < end; c++) {
     uint8_t ch = cells[(row * cols + c) * 2];
-    text[c] = static_cast<char>(ch == 0 ? ' ' : ch);
+    if (ch == 0 || (plainblank && ch == 0xFF)) ch = ' ';
+    text[c] = static_cast<char>(ch);
   }
   text[end] = 0;
   // Code 0 shows as a blank; cp437utf8 stops at a zero byte, hence the swap.
   return cp437utf8(text, end);
 }
 
-// The lasting rows as plain lines.
+// One row as the screen shows it.
+std::string plainrow(const uint8_t* cells, int row) { return rowutf8(cells, row, false); }
+
+// The lasting rows as plain lines for people and scripts to read.
 std::string plainlasting(const uint8_t* cells) {
   int first, last;
   std::string out;
   if (!lastingrange(cells, &first, &last)) return out;
-  for (int r = first; r <= last; r++) out += plainrow(cells, r) + "\n";
+  for (int r = first; r <= last; r++) out += rowutf8(cells, r, true) + "\n";
   return out;
 }
 

@@ -13,7 +13,9 @@ int lastingrange(const uint8_t* cells, int* first, int* last);
 // One row as UTF-8 text, trailing blanks removed.
 std::string plainrow(const uint8_t* cells, int row);
 
-// The lasting rows as plain UTF-8 lines, each ending in "\n".
+// The lasting rows as plain UTF-8 lines, each ending in "\n", for people and
+// scripts to read (grep finds "UNABLE TO ACCESS"): the PC's blank 0xFF, which
+// plainrow shows as a no-break space, is a plain space here.
 std::string plainlasting(const uint8_t* cells);
 
 // Writes all of text to fd (retrying short writes; errors are dropped).

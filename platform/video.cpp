@@ -8,12 +8,11 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
 #include <ctime>
 
-#include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/headless.h"
+#include "platform/localetext.h"
 #include "platform/pckeys.h"
 
 namespace platform {
@@ -46,37 +45,10 @@ long long nowms() {
   return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
-// Converts one argument from the locale's multibyte encoding to CP437 in place
-// (the CP437 form is never longer).
-void convertlocale(char* arg) {
-  mbstate_t st{};
-  size_t len = strlen(arg), in = 0, out = 0;
-  while (in < len) {
-    wchar_t wc = 0;
-    size_t n = mbrtowc(&wc, arg + in, len - in, &st);
-    if (n == 0 || n > len - in) {  // invalid or cut short: one byte becomes '?'
-      st = mbstate_t{};
-      n = 1;
-      wc = L'?';
-    }
-    arg[out++] = static_cast<char>(cp437code(static_cast<char32_t>(wc)));
-    in += n;
-  }
-  arg[out] = 0;
-}
-
 // Converts each argument from the locale's encoding to CP437 in place.
 void convertargs(int argc, char** argv) {
   if (!argv) return;
-  bool utf8 = localeencoding() != Encoding::other;
-  for (int i = 1; i < argc && argv[i]; i++) {
-    if (!utf8) {
-      convertlocale(argv[i]);
-      continue;
-    }
-    size_t len = strlen(argv[i]);
-    utf8cp437(argv[i], argv[i], static_cast<int>(len + 1));
-  }
+  for (int i = 1; i < argc && argv[i]; i++) argcp437(argv[i]);
 }
 
 // Runs finish() from exit().

@@ -116,35 +116,14 @@ TEST(BatchReports, ScreenOnlyOptionsWriteNothing) {
   }
 }
 
-TEST(BatchLookups, EndQuietly) {
-  std::vector<std::vector<std::string>> cases = {
-      {"/p", "Secret", "Poll", "/f", "x.txt"},            // hidden
-      {"/q", "Secret", "Poll", "/f", "x.txt"},            // hidden
-      {"/p", "No", "Such", "Poll", "/f", "x.txt"},        // no definition
-      {"/u", "Nobody", "/Favorite", "Color", "/f", "x.txt"},  // no completion
-      {"/u", "Bob", "/Site", "Survey", "/f", "x.txt"},    // no completion of this one
-      {"/u", "John", "Doe", "/Secret", "Poll", "/f", "x.txt"},  // completed but hidden
-      {"/u", "/f", "x.txt"},                               // empty User-ID and name
-      {"/u"},
-      {"/p"},
-  };
-  for (const auto& args : cases) {
-    DataDir d;
-    auto r = d.run(args);
-    EXPECT_EQ(r.status, 0) << args[1];
-    EXPECT_EQ(r.out, "") << args[1];
-    EXPECT_EQ(r.err, "") << args[1];
-    EXPECT_TRUE(d.extrafiles().empty()) << args[1];
-    EXPECT_TRUE(d.recordsunchanged());
-  }
-}
+// Lookups that find nothing: tests/app/batch_status_test.cpp.
 
 TEST(BatchDestination, DeviceNamesAreRefused) {
   for (const char* name : {"NUL", "con", "PRN", "sub"}) {
     DataDir d;
     ASSERT_EQ(mkdir(d.file("sub").c_str(), 0755), 0);
     auto r = d.run({"/p", "Favorite", "Color", "/f", name});
-    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_EQ(r.status, 1) << name;
     EXPECT_EQ(d.extrafiles(), std::vector<std::string>{"sub"}) << name;
     EXPECT_TRUE(d.recordsunchanged());
   }
@@ -157,7 +136,7 @@ TEST(BatchDestination, RecordFilesAreNeverOverwritten) {
     DataDir d;
     ASSERT_EQ(symlink("qorpnqt2.dat", d.file("link.dat").c_str()), 0);
     auto r = d.run({"/p", "Favorite", "Color", "/f", name});
-    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_EQ(r.status, 1) << name;
     EXPECT_TRUE(d.recordsunchanged()) << name;
     EXPECT_EQ(d.extrafiles(), std::vector<std::string>{"link.dat"}) << name;
   }
@@ -166,7 +145,7 @@ TEST(BatchDestination, RecordFilesAreNeverOverwritten) {
 TEST(BatchDestination, FileThatCannotBeOpenedGoesToTheScreen) {
   DataDir d;
   auto r = d.run({"/p", "Favorite", "Color", "/f", "missing/dir/x.txt"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(d.extrafiles().empty());
 }
 
@@ -198,8 +177,8 @@ TEST(BatchPrinter, UnavailablePrinterShowsTheNoticeAndNoReport) {
   DataDir d;
   testcommon::TempDir empty;
   auto r = d.run({"/q", "Site", "Survey", "/printer"}, {"PATH=" + empty.path()});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("UNABLE\u00A0TO\u00A0ACCESS\u00A0PRINTER!"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("UNABLE TO ACCESS PRINTER!"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Press any key to continue"), std::string::npos);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(d.extrafiles().empty());

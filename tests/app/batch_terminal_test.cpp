@@ -16,9 +16,13 @@ TEST(BatchTerminal, PrinterNoticeStaysAfterTheProgramEnds) {
   // Only rodazir runs without lp on its PATH; the session's own shell keeps it.
   ASSERT_TRUE(t.start("env PATH=" + nolp.path() + " " + rodazir + " /p Favorite Color /p",
                       d.path(), {"LANG=C.UTF-8"}));
-  EXPECT_EQ(t.waitexit(10000), 0);
+  EXPECT_EQ(t.waitexit(10000), 1);
   std::string screen = t.capture();
-  EXPECT_NE(screen.find("UNABLE"), std::string::npos) << screen;
+  // The notice, then the line that says why the report was not printed.
+  size_t notice = screen.find("UNABLE");
+  EXPECT_NE(notice, std::string::npos) << screen;
+  EXPECT_GT(screen.find("rodazir: cannot start the printer (lp)"), notice) << screen;
+  EXPECT_NE(screen.find("rodazir: cannot start the printer (lp)"), std::string::npos) << screen;
   EXPECT_NE(screen.find("PRINTER!"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Press any key to continue"), std::string::npos) << screen;
   EXPECT_NE(screen.find("\u2553\u2500\u2500"), std::string::npos) << screen;  // ╓──
@@ -50,6 +54,40 @@ TEST(BatchTerminal, UsageScreenStays) {
   EXPECT_NE(screen.find("rodazir /q <Questioinnaire> /<output option>"), std::string::npos);
   EXPECT_NE(screen.find("Unload example: tsrout or call tsrout (from a batch file)"),
             std::string::npos);
+  EXPECT_EQ(t.sttybefore(), t.sttyafter());
+}
+
+}  // namespace
+
+namespace {
+
+// The default output is the screen, as /s: the report is drawn, then the
+// start screen comes back and the terminal is as it was.
+TEST(CliTerminal, ScreenIsTheDefault) {
+  batchtest::DataDir d;
+  testcommon::Tmux t;
+  ASSERT_TRUE(t.start("echo before-run; " + rodazir + " questionnaire 'site survey'", d.path(),
+                      {"LANG=C.UTF-8"}));
+  EXPECT_EQ(t.waitexit(10000), 0);
+  std::string screen = t.capture();
+  EXPECT_NE(screen.find("before-run"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Question #"), std::string::npos) << screen;
+  EXPECT_EQ(t.sttybefore(), t.sttyafter());
+  EXPECT_TRUE(d.extrafiles().empty());
+}
+
+// The report's CP437 bytes are not written to a terminal: -o - there is
+// refused with status 1 and its line; --screen shows the report instead.
+TEST(CliTerminal, StandardOutputOnATerminalIsRefused) {
+  batchtest::DataDir d;
+  testcommon::Tmux t;
+  ASSERT_TRUE(t.start(rodazir + " poll 'favorite color' -o -", d.path(), {"LANG=C.UTF-8"}));
+  EXPECT_EQ(t.waitexit(10000), 1);
+  std::string screen = t.capture();
+  EXPECT_NE(screen.find("rodazir: cannot write the report to \"-\": it is a terminal (use --screen, or"),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("Report for Poll"), std::string::npos) << screen;
   EXPECT_EQ(t.sttybefore(), t.sttyafter());
 }
 

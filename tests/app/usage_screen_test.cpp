@@ -7,12 +7,11 @@
 namespace {
 
 // The usage rows as the headless display prints them: rows 0 to 20, trailing
-// blanks removed, character 255 as a no-break space.
+// blanks removed, character 255 as a plain space.
 std::string usagetext() {
-  const char* nb = "\u00A0";
   std::string rows[21];
   rows[0] = "     RODAZIR - Polls and Questionnaires Report Generator";
-  rows[2] = std::string("     Usage: RODAZIR") + nb + "/[u/p/q/?] [options] /[s/p/w/a]";
+  rows[2] = "     Usage: RODAZIR /[u/p/q/?] [options] /[s/p/w/a]";
   rows[4] = "     /u   User Report for specified User-ID and Poll or Questionnaire";
   rows[5] = "          rodazir /u <User-ID> /<Poll/Questionnaire> /<output option>";
   rows[6] = "     /p   Poll Summary Report for specified Poll";
@@ -24,8 +23,8 @@ std::string usagetext() {
   rows[14] = "     /s             Output to screen";
   rows[15] = "     /p             Output to printer";
   rows[16] = "     /f filename    Output to specified file in append mode";
-  rows[18] = std::string("     Make sure that Btrieve") + nb + "is loaded before running this program!";
-  rows[19] = std::string("     Load example:") + nb + "  btrieve /p:2048 /e";
+  rows[18] = "     Make sure that Btrieve is loaded before running this program!";
+  rows[19] = "     Load example:   btrieve /p:2048 /e";
   rows[20] = "     Unload example: tsrout or call tsrout (from a batch file)";
   std::string all;
   for (const std::string& r : rows) all += r + "\n";

@@ -1,4 +1,6 @@
-// The batch command-line grammar and User-ID normalisation over any words.
+// The batch command-line grammar and User-ID normalisation over any words,
+// and the Linux command line's parser over the same words (its usage error
+// is one line with every control byte shown visibly).
 // Input: the first byte picks "/u" (odd) or "/p" (even); the rest is split
 // into arguments at zero bytes and line feeds.
 #include <cstring>
@@ -6,7 +8,9 @@
 #include <vector>
 
 #include "app/batch.h"
+#include "app/cli.h"
 #include "app/records.h"
+#include "termtext/visible.h"
 #include "tests/fuzz/fuzzcommon.h"
 
 namespace {
@@ -60,5 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char raw[uidsize] = {};
   std::memcpy(raw, data + 1, size - 1 < uidsize ? size - 1 : uidsize);
   checkuid(raw);
+  // The Linux command line: the words after a subcommand chosen by data[0].
+  static char cmds[][16] = {"poll", "questionnaire", "user", "list"};
+  argv[1] = cmds[(data[0] >> 1) & 3];
+  CliRequest rq = cliparse(int(argv.size() - 1), argv.data());
+  if (rq.error.find('\n') != std::string::npos) __builtin_trap();
+  if (!termtext::isvisible(rq.error, termtext::localecharset())) __builtin_trap();
   return 0;
 }

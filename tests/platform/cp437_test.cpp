@@ -65,6 +65,8 @@ TEST(Utf8Cp437, ConvertsAndReplacesWhatHasNoCode) {
       {"\u00E9", "\x82"},        {"Z\u00FCrich", "Z\x81rich"}, {"\u4E2D!", "?!"},
       {"\xFF" "a", "?a"},        {"\u2554\u2550", "\xC9\xCD"},  {"", ""},
       {"\xC3", "?"},             {"\xED\xA0\x80", "???"},
+      {"bob\t", "bob\t"},        {"\x01\x1F\x7F\v", "\x01\x1F\x7F\v"},
+      {"\u263A\u25D9", "\x01\x0A"},
   };
   for (const auto& c : cases) {
     char out[32];

@@ -116,8 +116,9 @@ TEST_F(Headless, RowsReadAsUtf8WithoutTrailingBlanks) {
 TEST_F(Headless, LastingRowsSpanFirstToLastVisibleRow) {
   EXPECT_EQ(lastingtext(), "");
   put(3, 4, "first");
-  put(0, 6, "\xDB last");
-  EXPECT_EQ(lastingtext(), "   first\n\n\u2588 last\n");
+  put(0, 6, "\xDB last\xFFword");
+  EXPECT_EQ(rowtext(6), "\u2588 last\u00A0word");
+  EXPECT_EQ(lastingtext(), "   first\n\n\u2588 last word\n");
 }
 
 TEST_F(Headless, CountsAsColourDisplay) {

@@ -1,0 +1,63 @@
+// The message after exit of a batch report that was not produced, and the
+// exit status that goes with it.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "app/batch.h"
+#include "platform/localetext.h"
+#include "platform/video.h"
+#include "termtext/visible.h"
+
+namespace {
+
+constexpr size_t shownfile = 200;  // bytes of a report file name shown at most
+
+// A CP437 text from a record or an argument, quoted, as the terminal may show it.
+std::string quoted(const std::string& cp437) {
+  return "\"" + termtext::visible(platform::cp437locale(cp437, false)) + "\"";
+}
+
+// A file name in the locale's encoding, quoted and cut when very long.
+std::string quotedfile(const std::string& name) {
+  if (name.size() <= shownfile) return "\"" + termtext::visible(name) + "\"";
+  return "\"" + termtext::visible(name.substr(0, shownfile)) + "\"...";
+}
+
+// Why a report file was not opened.
+std::string filereason(const BatchFailure& f) {
+  if (f.reason == refuseddevice) return "it is a device or not a regular file";
+  if (f.reason == refusedrecord) return "it is one of the record files";
+  if (f.reason == refusedterminal) return "it is a terminal (use --screen, or redirect it)";
+  return std::strerror(f.reason);
+}
+
+}  // namespace
+
+// One line naming what was not found or could not be opened.
+std::string failuremessage(const BatchFailure& f) {
+  switch (f.result) {
+    case batchnoname:
+      return "rodazir: no poll or questionnaire named " + quoted(f.name) + "\n";
+    case batchnotdone:
+      return "rodazir: user " + quoted(f.uid) + " has not completed " + quoted(f.name) + "\n";
+    case batchnofile:
+      if (f.file.empty()) return "rodazir: cannot write the report: " + filereason(f) + "\n";
+      return "rodazir: cannot write the report to " + quotedfile(f.file) + ": " + filereason(f) + "\n";
+    case batchnoprinter:
+      return "rodazir: cannot start the printer (lp)\n";
+    default:
+      return "";
+  }
+}
+
+// The display ends first, so that the line comes after the screen's rows.
+int batchexit() {
+  platform::finish();
+  const BatchFailure& f = batchfailure();
+  if (f.result == batchdone) return 0;
+  std::string line = failuremessage(f);
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  return 1;
+}

@@ -1,0 +1,184 @@
+// The Linux command line's grammar: its words, getopt_long over the
+// arguments, the help and version texts.
+#include <getopt.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/cli.h"
+#include "termtext/visible.h"
+
+#ifndef RODAZIR_VERSION
+#define RODAZIR_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr const char* commands[] = {"poll", "questionnaire", "user", "list"};
+constexpr const char* listables[] = {"polls", "questionnaires", "users"};
+constexpr const char* formats[] = {"text"};  // the report formats written
+
+// Option values of the long options that have no short form.
+enum : int { optprinter = 1000, optscreen, optformat };
+
+constexpr option longopts[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"printer", optional_argument, nullptr, optprinter},
+    {"screen", no_argument, nullptr, optscreen},
+    {"format", required_argument, nullptr, optformat},
+    {"data", required_argument, nullptr, 'd'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+constexpr const char* shortopts = ":o:d:hV";
+
+// An argument as it may be shown in a message.
+std::string shown(const char* arg) { return "'" + termtext::visible(arg) + "'"; }
+
+// 1 when word is one of the n texts.
+template <size_t n>
+int oneof(const std::string& word, const char* const (&texts)[n]) {
+  for (const char* t : texts)
+    if (word == t) return 1;
+  return 0;
+}
+
+// The usage error of a getopt_long answer '?' or ':' for the argument at
+// argv[at].
+std::string optionerror(int answer, int optopt, const char* arg) {
+  bool isshort = optopt > 0 && optopt < 256 && arg[0] == '-' && arg[1] != '-';
+  if (answer == ':') {
+    if (isshort) return "option requires an argument -- '" + std::string(1, char(optopt)) + "'";
+    return "option " + shown(arg) + " requires an argument";
+  }
+  if (isshort) return "invalid option -- " + shown(std::string(1, char(optopt)).c_str());
+  return "unrecognized option " + shown(arg);
+}
+
+// The positional arguments after the command word, checked against what the
+// command takes; sets the request's texts or its error.
+void positionals(CliRequest& rq, const std::vector<std::string>& words) {
+  const std::string& cmd = words[0];
+  size_t want = cmd == "user" ? 3 : 2;
+  if (words.size() < want) {
+    if (cmd == "list") rq.error = "list what? give polls, questionnaires or users";
+    else if (cmd == "user" && words.size() < 2) rq.error = "missing User-ID and name";
+    else rq.error = "missing " + std::string(cmd == "poll" ? "poll" : cmd == "user" ? "poll or questionnaire" : "questionnaire") + " name";
+    return;
+  }
+  if (words.size() > want) {
+    rq.error = "unexpected argument " + shown(words[want].c_str()) +
+               " (quote a name that holds spaces)";
+    return;
+  }
+  if (cmd == "poll") rq.command = CliRequest::poll, rq.name = words[1];
+  else if (cmd == "questionnaire") rq.command = CliRequest::questionnaire, rq.name = words[1];
+  else if (cmd == "user") rq.command = CliRequest::user, rq.uid = words[1], rq.name = words[2];
+  else if (!oneof(words[1], listables))
+    rq.error = "cannot list " + shown(words[1].c_str()) + "; give polls, questionnaires or users";
+  else rq.command = CliRequest::list, rq.listed = words[1];
+}
+
+}  // namespace
+
+// Subcommands and the help and version options.
+int iscliword(const char* arg) {
+  if (!arg) return 0;
+  std::string w = arg;
+  return oneof(w, commands) || w == "--help" || w == "-h" || w == "--version" || w == "-V";
+}
+
+// getopt_long with permutation; the first positional argument is the command.
+// As in GNU programs, --help, --version or a bad option ends the scan where
+// it stands: what comes first counts.
+CliRequest cliparse(int argc, char** argv) {
+  CliRequest rq;
+  bool outputs = false, format = false;
+  std::string error;
+  opterr = 0;
+  optind = 0;  // a full restart of getopt's scan
+  for (int c; error.empty() && (c = getopt_long(argc, argv, shortopts, longopts, nullptr)) != -1;) {
+    switch (c) {
+      case 'o': rq.output = CliRequest::tofile, rq.file = optarg, outputs = true; break;
+      case optprinter: rq.output = CliRequest::toprinter, rq.queue = optarg ? optarg : "", outputs = true; break;
+      case optscreen: rq.output = CliRequest::toscreen, outputs = true; break;
+      case optformat: rq.format = optarg, format = true; break;
+      case 'd': rq.data = optarg; break;
+      case 'h': return CliRequest{};
+      case 'V': {
+        CliRequest v;
+        v.command = CliRequest::version;
+        return v;
+      }
+      default: error = optionerror(c, optopt, argv[optind - 1]);
+    }
+  }
+  if (!error.empty()) {
+    rq.error = error;
+    return rq;
+  }
+  std::vector<std::string> words(argv + optind, argv + argc);
+  if (words.empty() || !oneof(words[0], commands))
+    error = words.empty() ? "missing command" : "unknown command " + shown(words[0].c_str());
+  if (error.empty()) positionals(rq, words);
+  if (error.empty() && rq.error.empty()) {
+    if (rq.command == CliRequest::list && (outputs || format))
+      error = "list takes no output or format option";
+    else if (!oneof(rq.format, formats))
+      error = "unsupported format " + shown(rq.format.c_str()) + " (this version writes text)";
+    else if (rq.output == CliRequest::tofile && rq.file.empty())
+      error = "empty report file name";
+  }
+  if (!error.empty()) rq.error = error;
+  return rq;
+}
+
+// Synopsis, commands, options, exit statuses, where to read more.
+std::string clihelp() {
+  return "Usage: rodazir poll NAME [OUTPUT] [--format=F] [-d DIR]\n"
+         "  or:  rodazir questionnaire NAME [OUTPUT] [--format=F] [-d DIR]\n"
+         "  or:  rodazir user USER-ID NAME [OUTPUT] [--format=F] [-d DIR]\n"
+         "  or:  rodazir list polls|questionnaires|users [-d DIR]\n"
+         "  or:  rodazir                       (interactive)\n"
+         "  or:  rodazir /p|/q|/u ...          (the board's own command line)\n"
+         "Report on the polls and questionnaires of the board.\n"
+         "\n"
+         "Commands:\n"
+         "  poll NAME             the poll summary report of NAME\n"
+         "  questionnaire NAME    the questionnaire summary report of NAME\n"
+         "  user USER-ID NAME     the answers USER-ID gave to NAME\n"
+         "  list polls            the names of the visible polls, one a line\n"
+         "  list questionnaires   the names of the visible questionnaires\n"
+         "  list users            the User-IDs that have completed anything\n"
+         "Names are matched in upper case, User-IDs as the board writes them;\n"
+         "quote a name that holds spaces.\n"
+         "\n"
+         "OUTPUT, one of (the last one given counts):\n"
+         "  -o, --output=FILE     write the report to FILE (any path; - is standard\n"
+         "                        output, not a terminal), in CP437 with CR LF line ends\n"
+         "      --printer[=QUEUE] print the report with lp (the default queue, or QUEUE)\n"
+         "      --screen          show the report on the screen (the default)\n"
+         "      --format=F        the report's format; F is text (the default)\n"
+         "\n"
+         "Other options:\n"
+         "  -d, --data=DIR        the folder of the five record files (default: the\n"
+         "                        current one); RODODI.OUT and tqsvorex.msg are there too\n"
+         "  -h, --help            show this help and exit\n"
+         "  -V, --version         show the version and exit\n"
+         "Options may come in any order; -- ends them.\n"
+         "\n"
+         "Exit status:\n"
+         "  0    the report was produced (or the list printed)\n"
+         "  1    the report was not produced where asked: no such visible poll or\n"
+         "       questionnaire, the user has not completed it, the report file or\n"
+         "       the printer cannot be opened (one line on standard error says which)\n"
+         "  2    a usage error of this command line\n"
+         "  90   a fatal error (error box on standard error, entry in RODODI.OUT)\n"
+         "  128+n  ended by signal n\n"
+         "\n"
+         "Full documentation: man rodazir\n";
+}
+
+// GNU style: the program name and its version.
+std::string cliversion() { return "rodazir " RODAZIR_VERSION "\n"; }
