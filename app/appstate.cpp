@@ -73,16 +73,17 @@ void endscreen(int16_t restore) {
   cursorset(1);
 }
 
-// 1 when name is one of the five record files or the error log (the same file
-// on disk, by any path or link), which a report must never overwrite. An
-// error log that does not exist yet is known by its name in this directory.
+// 1 for one of the five record files, 2 for the error log (the same file on
+// disk, by any path or link), which a report must never overwrite. An error
+// log that does not exist yet is known by its name in this directory.
 int isrecordfile(const char* name) {
   static const char* const kept[] = {compname, defname, questname, ansname, tallyname, logfilename};
   struct stat target;
   if (stat(name, &target) == 0) {
     for (const char* rec : kept) {
       struct stat st;
-      if (stat(rec, &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino) return 1;
+      if (stat(rec, &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+        return rec == logfilename ? 2 : 1;
     }
     return 0;
   }
@@ -92,7 +93,9 @@ int isrecordfile(const char* name) {
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   struct stat d, here;
   return stat(dir.c_str(), &d) == 0 && stat(".", &here) == 0 && d.st_dev == here.st_dev &&
-         d.st_ino == here.st_ino;
+                 d.st_ino == here.st_ino
+             ? 2
+             : 0;
 }
 
 // The report stream, the screen and what is shown on it before anything else.

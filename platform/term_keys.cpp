@@ -132,12 +132,12 @@ int escapekey() {
   }
 }
 
-// 1 when a blocking read that failed met the end of the terminal: its input
-// has ended or hung up (a closed terminal window, a killed tmux session), or
-// has an error. 0 for a read only interrupted by a signal.
+// 1 when a blocking read that failed met the end of the terminal: it has hung
+// up (a closed terminal window, a killed tmux session) or has an error. An end
+// of input without either reads as failed reads in a row (maxerrors).
 int terminalgone() {
   pollfd p = {0, POLLIN, 0};
-  return poll(&p, 1, 0) != 0;
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 // The terminal is gone: the program ends as on a hang-up, with what is left

@@ -124,8 +124,8 @@ TEST(SpecialFiles, UnusableErrorLogGivesTheEntryOnStandardError) {
 }
 
 // The error log as the report file, by its name, another path or a link: the
-// report file is refused as a record file is (the file notice; the status
-// belongs to the command line) and the log keeps its entries.
+// report file is refused as a record file is (exit 1, the reason on standard
+// error) and the log keeps its entries.
 TEST(SpecialFiles, ErrorLogIsRefusedAsTheReportFile) {
   const char* const names[] = {"RODODI.OUT", "./RODODI.OUT", "sub/../RODODI.OUT", "link.txt"};
   for (const char* name : names) {
@@ -138,14 +138,16 @@ TEST(SpecialFiles, ErrorLogIsRefusedAsTheReportFile) {
     reltest::Snapshot before = reltest::snapshot(dir.path());
     auto r = reltest::runbatch(dir.path(), {"/q", "CLUB", "SURVEY", "/f", name}, 10000);
     ASSERT_FALSE(r.timedout);
-    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("it is the error log"), std::string::npos) << r.err;
     EXPECT_EQ(reltest::differences(before, reltest::snapshot(dir.path())), "");
   }
   // Not there yet: still refused by its name here, and not made.
   testcommon::TempDir dir;
   reltest::buildfiles(dir.path());
   auto r = reltest::runbatch(dir.path(), {"/q", "CLUB", "SURVEY", "/f", "./RODODI.OUT"}, 10000);
-  EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("it is the error log"), std::string::npos) << r.err;
   EXPECT_NE(access(dir.file("RODODI.OUT").c_str(), F_OK), 0);
 }
 
@@ -157,7 +159,8 @@ TEST(SpecialFiles, ReportFifoWithoutReaderIsRefused) {
   ASSERT_EQ(mkfifo(dir.file("rep.txt").c_str(), 0644), 0);
   auto r = reltest::runbatch(dir.path(), questreport, 10000);
   ASSERT_FALSE(r.timedout) << "blocked";
-  EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
 }
 
 }  // namespace
