@@ -54,13 +54,21 @@ struct Outcome {
 
 constexpr int runlimitms = 5000;
 
-// Runs rodazir in dir, its file writes capped a little above capbytes
-// (ulimit -f, 512-byte blocks): a report that grew without end is killed by
-// SIGXFSZ instead of filling the disk.
+// How much longer than the undamaged report a damaged one may be. A changed
+// byte inside a record changes what that record shows (a count 5 read as
+// 105, a text's end moved up to the end of its field): at most one record's
+// text, and no record of the five files shows more than 2000 bytes. A loop
+// writes without end.
+constexpr size_t recordbytes = 4096;
+
+// Runs rodazir in dir, its file writes capped a little above capbytes and
+// the margin a damaged record may add (ulimit -f, 512-byte blocks): a report
+// that grew without end is killed by SIGXFSZ instead of filling the disk.
 Outcome run(const std::string& dir, const std::vector<std::string>& args, size_t capbytes) {
   unlink((dir + "/rep.txt").c_str());
   unlink((dir + "/RODODI.OUT").c_str());
-  std::string cmd = "ulimit -f " + std::to_string(capbytes / 512 + 8) + " && exec '" + reltest::rodazir() + "'";
+  std::string cmd = "ulimit -f " + std::to_string((capbytes + recordbytes) / 512 + 2) + " && exec '" +
+                    reltest::rodazir() + "'";
   for (const std::string& a : args) cmd += " '" + a + "'";
   auto r = testcommon::runprocess({"sh", "-c", cmd}, dir, "", {"TERM=dumb"}, runlimitms);
   Outcome o;
@@ -79,7 +87,8 @@ constexpr size_t boxbytes = 4096;
 std::string judge(const Outcome& o, const Outcome& whole) {
   if (o.timedout) return "did not end within " + std::to_string(runlimitms) + " ms";
   if (o.status != 0 && o.status != 1 && o.status != 90) return "status " + std::to_string(o.status);
-  if (o.report > whole.report) return "report of " + std::to_string(o.report) + " bytes";
+  if (o.report > whole.report + recordbytes)
+    return "report of " + std::to_string(o.report) + " bytes (undamaged " + std::to_string(whole.report) + ")";
   if (o.output > whole.output + boxbytes) return "output of " + std::to_string(o.output) + " bytes";
   return "";
 }
@@ -191,7 +200,7 @@ std::string firsttotop(int k) {
 // the entry a third, two thirds or all the way up its index, or to the bottom,
 // and the first entry moved to the top. A walk that meets such an entry used
 // to come back to the same records without end.
-TEST(Damage, MovedIndexEntriesEndEveryRun) {
+TEST(DamagedFiles, MovedIndexEntriesEndEveryRun) {
   Base base = makebase(0);
   std::vector<Job> jobs;
   for (size_t t = 0; t < targets().size(); t++) {
@@ -223,7 +232,7 @@ TEST(Damage, MovedIndexEntriesEndEveryRun) {
 // entry was moved to the top: the list used to walk it without end, deaf to
 // every key. Now the program ends through the fatal path at once (or, where
 // the walk does not meet the entry, answers ESC).
-TEST(Damage, InteractiveListOverAMovedEntryEnds) {
+TEST(DamagedFiles, InteractiveListOverAMovedEntryEnds) {
   testcommon::TempDir dir;
   reltest::buildfiles(dir.path());
   sql(dir.file(defname), firsttotop(0));
@@ -242,7 +251,7 @@ TEST(Damage, InteractiveListOverAMovedEntryEnds) {
 }
 
 // Single bytes changed over every page of each file in each form.
-TEST(Damage, SingleBytesOverEveryPage) {
+TEST(DamagedFiles, SingleBytesOverEveryPage) {
   const char* stepenv = std::getenv("RODAZIR_DAMAGE_STEP");
   size_t step = stepenv ? size_t(std::max(1, std::atoi(stepenv))) : 0;
   // Sampled: this many offsets per page (fewer under the sanitizers, where a
