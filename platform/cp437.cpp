@@ -81,20 +81,16 @@ uint8_t cp437code(char32_t ch) {
 // 1 when the character has a CP437 code.
 int cp437has(char32_t ch) { return lookup(ch) >= 0 ? 1 : 0; }
 
-// Appends the UTF-8 form of one character.
+// Appends the UTF-8 form of one character of the code page (all of them lie
+// in the Basic Multilingual Plane: at most three bytes).
 static void pututf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
     out += static_cast<char>(0xC0 | (c >> 6));
     out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0xE0 | (c >> 12));
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }

@@ -26,8 +26,18 @@ class Display {
 // The headless display (always available).
 Display* headlessdisplay();
 
-// The terminal display, or null when the terminal cannot be set up.
+// The terminal display. When TERM names an entry terminfo lacks, the first of
+// xterm-256color, xterm and vt100 that exists is used instead, with a line on
+// standard error (held, so printed after the screen is left); when none can
+// be set up, one line says so and the program ends with status 1. Null when
+// TERM's own entry exists but cannot be set up (out of memory).
 Display* terminaldisplay();
+
+// On a terminal with TERM unset, empty or "dumb" (or no controlling
+// terminal), for a program started with no arguments (argc 1: the menus): one
+// line on standard error that the menus need a cursor-addressable terminal,
+// naming the command line instead.
+void dumbnotice(int argc);
 
 // 1 when the process should run headless: stdin or stdout not a terminal, no
 // controlling terminal, TERM unset, empty or "dumb".

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <string>
 #include <curses.h>
 
@@ -65,7 +66,10 @@ uint8_t shadow[screenbytes];
 int shownshape = -1, wantshape = 1;
 bool toosmall = false;
 
-constexpr const char* smallmessage = "Please enlarge the terminal to at least 80x24";
+// The notice shown while the terminal is smaller than 80x24, longest first:
+// the longest that fits the width is shown (the last one fits 10 columns).
+constexpr const char* smallmessages[] = {"Please enlarge the terminal to at least 80x24",
+                                         "Enlarge the terminal to 80x24", "Need 80x24"};
 
 // The nearest ASCII character of a code.
 char asciiof(uint8_t c) {
@@ -133,7 +137,7 @@ void lookof(uint8_t a, attr_t* attrs, short* pair) {
   if (fgcolours == 16) {
     *pair = pairof(fg | bright, bg);
   } else {
-    *pair = pairof(fg, bg);
+    *pair = pairof(eightcolourfg(fg | bright, bg), bg);
     if (bright) *attrs |= A_BOLD;
   }
 }
@@ -156,8 +160,14 @@ void drawcell(int col, int row, uint8_t ch, uint8_t a) {
 
 // The one line shown while the terminal is smaller than 80x24.
 void showsmall() {
+  const char* message = smallmessages[std::size(smallmessages) - 1];
+  for (const char* m : smallmessages)
+    if (static_cast<int>(strlen(m)) <= COLS) {
+      message = m;
+      break;
+    }
   erase();
-  mvaddnstr(0, 0, smallmessage, COLS);
+  mvaddnstr(0, 0, message, COLS);
   curs_set(0);
   shownshape = -1;
   refresh();
@@ -168,13 +178,13 @@ void showsmall() {
 std::string applyshape(int shape) {
   curs_set(shape == 0 ? 0 : 1);
   if (shape == 0) return "";
-  const char* term = getenv("TERM");
+  const char* term = termtype();
   char ss[] = "Ss";
   const char* set = tigetstr(ss);
   if (term && strncmp(term, "linux", 5) == 0)
     return shape == 2 ? "\033[?4c" : "\033[?2c";  // Linux console cursor size
   if (set && set != reinterpret_cast<const char*>(-1))
-    return tiparm(set, shape == 2 ? 1 : 3);  // DECSCUSR: blinking block / underline
+    return padded(tiparm(set, shape == 2 ? 1 : 3));  // DECSCUSR: blinking block / underline
   return "";
 }
 
@@ -190,7 +200,8 @@ std::string sgrof(uint8_t a) {
     s += ";" + std::to_string(40 + ansicolour[bg]);
   } else {
     if (bright) s += ";1";
-    s += ";" + std::to_string(30 + ansicolour[fg]) + ";" + std::to_string(40 + ansicolour[bg]);
+    s += ";" + std::to_string(30 + ansicolour[eightcolourfg(fg | bright, bg)]) + ";" +
+         std::to_string(40 + ansicolour[bg]);
   }
   if (a & 0x80) s += ";5";
   return s + "m";
@@ -226,7 +237,7 @@ void outinit(int monochrome) {
 // Draws what changed and places the cursor.
 void outshow(const uint8_t* cells, int col, int row, bool full) {
   if (LINES < 24 || COLS < 80) {
-    if (!toosmall) showsmall();
+    if (!toosmall || full) showsmall();  // full: after a resize, fitted anew
     toosmall = true;
     return;
   }
@@ -248,6 +259,9 @@ void outshow(const uint8_t* cells, int col, int row, bool full) {
   refresh();
   writeall(1, style.data(), style.size());
 }
+
+// True while only the small-window notice is shown.
+bool outtoosmall() { return toosmall; }
 
 // Cursor shape for the next outshow.
 void outshape(int shape) { wantshape = shape; }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <curses.h>
 #include <term.h>
 
@@ -23,8 +24,11 @@ namespace {
 // The steps of the restore, in the order they run.
 enum Step { modes, scrollregion, attributes, keypadoff, cursorstyle, cursorvisible, altscreen, steps };
 
-constexpr int seqsize = 64;
-char sequences[steps][seqsize];  // the bytes each step writes (modes: none)
+constexpr int seqsize = 128;
+// The bytes each step writes (modes: none), padding already applied: the
+// restore runs in signal handlers, where tputs cannot be called.
+char sequences[steps][seqsize];
+size_t seqlength[steps];
 termios savedmodes;
 bool havemodes = false;
 int termfd = 1;
@@ -38,16 +42,38 @@ constexpr int endsignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int crashsignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction oldcrash[sizeof crashsignals / sizeof crashsignals[0]];
 
-// Stores a terminfo string (or nothing when the terminal lacks it) for a step.
-void keep(Step s, const char* seq) {
-  sequences[s][0] = 0;
-  if (seq && seq != reinterpret_cast<const char*>(-1) && strlen(seq) < seqsize)
-    strcpy(sequences[s], seq);
+// Where tputs writes for padinto(): a fixed buffer, as set-up may run out of
+// memory.
+char* padat = nullptr;
+size_t padleft = 0, padlength = 0;
+bool padfull = false;
+
+// tputs's output function: one byte into the buffer.
+int topadbuffer(int c) {
+  if (padlength < padleft) padat[padlength++] = static_cast<char>(c);
+  else padfull = true;
+  return c;
 }
+
+// The padded bytes of a terminfo string into out (size bytes); their length,
+// 0 for a missing string or one that does not fit.
+size_t padinto(const char* seq, char* out, size_t size) {
+  if (!seq || seq == reinterpret_cast<const char*>(-1)) return 0;
+  padat = out;
+  padleft = size;
+  padlength = 0;
+  padfull = false;
+  tputs(seq, 1, topadbuffer);
+  return padfull ? 0 : padlength;
+}
+
+// Stores the padded bytes of a terminfo string (or nothing when the terminal
+// lacks it) for a step.
+void keep(Step s, const char* seq) { seqlength[s] = padinto(seq, sequences[s], seqsize); }
 
 // The cursor-style reset: the terminal's own shape back.
 const char* styleresetseq() {
-  const char* term = getenv("TERM");
+  const char* term = termtype();
   if (term && strncmp(term, "linux", 5) == 0) return "\033[?0c";  // Linux console: default cursor
   char ss[] = "Ss";
   const char* set = tigetstr(ss);
@@ -73,6 +99,14 @@ void oncrash(int sig) {
 
 }  // namespace
 
+// The bytes tputs writes for a terminfo string: padding honoured (as pad
+// characters or a pause, as the terminal's entry and speed ask), its "$<n>"
+// marks never passed on as text.
+std::string padded(const char* seq) {
+  char buf[256];
+  return std::string(buf, padinto(seq, buf, sizeof buf));
+}
+
 // Takes the terminal settings before the display changes them.
 void savemodes(int fd) {
   termfd = fd;
@@ -97,7 +131,7 @@ void restoreterminal() {
   restored = 1;
   for (int s = 0; s < steps; s++) {
     if (s == modes && havemodes) tcsetattr(termfd, TCSADRAIN, &savedmodes);
-    writeall(termfd, sequences[s], strlen(sequences[s]));
+    writeall(termfd, sequences[s], seqlength[s]);
   }
 }
 

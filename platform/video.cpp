@@ -68,7 +68,9 @@ void begin(Display* d, int argc, char** argv) {
 void start(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   if (display) return;
-  Display* d = wantheadless() ? nullptr : terminaldisplay();
+  Display* d = nullptr;
+  if (wantheadless()) dumbnotice(argc);
+  else d = terminaldisplay();
   begin(d ? d : headlessdisplay(), argc, argv);
 }
 

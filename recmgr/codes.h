@@ -40,7 +40,8 @@ constexpr uint16_t kfdup = 0x0001, kfmod = 0x0002, kfbinary = 0x0004, kfnullall 
                    kfext = 0x0100, kfnullany = 0x0200, kfnocase = 0x0400;
 
 // File flags.
-constexpr uint16_t ffvariable = 0x0001, ffkeyonly = 0x0010;
+constexpr uint16_t ffvariable = 0x0001, fftruncate = 0x0002, ffprealloc = 0x0004,
+                   ffkeyonly = 0x0010, ffdupptrs = 0x0100;
 
 // Extended key type codes.
 enum KeyType : int {

@@ -17,6 +17,8 @@ namespace recmgr {
 // Physical (Step) currency.
 enum PhysState { physstart, physat };
 
+struct LegacyFile;  // legacy_store.cpp
+
 struct OpenFile {
   Store store;
   dev_t dev = 0;
@@ -33,12 +35,11 @@ struct OpenFile {
   PhysState phys = physstart;
   uint32_t pid = 0;
   int intxn = 0;  // this file's database has a user transaction open
-  // A legacy file is served from a read-only store in memory: its on-disk
-  // form and version (fileform.h), and its Stat results for key number -1
-  // ([1]) and any other ([0]), taken when it was read.
+  // A legacy file: its on-disk form and version (fileform.h) and the lazy
+  // reader's state (legacy_store.h); store then holds only the layout.
   int form = formours;
   int version = 0;
-  std::vector<uint8_t> legacystat[2];
+  std::shared_ptr<LegacyFile> legacy;
 };
 
 // The arguments of one call, with biases taken apart.
@@ -74,6 +75,10 @@ int txnbegin();
 int txnend();
 int txnabort();
 void txnclose(OpenFile& f);
+
+// The key number, key buffer and file kind rules of a call (rules.cpp):
+// 0 when the operation may run.
+int checkrules(const Call& c);
 
 // Operations, each returning a status.
 int opopenfile(Call& c);

@@ -1,8 +1,7 @@
 #pragma once
 // What the engine knows about the on-disk form of a file beyond the status
-// codes: the form and format version of an open file, and the reason the
-// last failed Open gave (a legacy file that is damaged or of a kind that
-// cannot be served).
+// codes: the form and format version of an open file, and the reasons the
+// last failed Open and the last damaged legacy file gave.
 #include <cstdint>
 
 namespace recmgr {
@@ -22,5 +21,14 @@ int fileform(const uint8_t* pos, int* form, int* version);
 // One line of English saying why the last Open failed ("" when the last Open
 // succeeded or its status says all there is).
 const char* openreason();
+
+// 1 when the last call failed because the storage library ran out of memory
+// (its status alone, 2 or another, cannot say so), else 0.
+int outofmemory();
+
+// One line of English saying why the last operation on an open legacy file
+// gave status 2 (a legacy file is read lazily, so damage past its header
+// shows when an operation first needs the damaged part); "" when none did.
+const char* damagereason();
 
 }  // namespace recmgr

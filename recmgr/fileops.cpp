@@ -41,7 +41,7 @@ int kindstatus(FileKind kind) {
 
 }  // namespace
 
-// Opens the file's database, or loads a legacy file into one in memory.
+// Opens the file's database, or a legacy file (its header and tables).
 static int openstore(const std::string& name, FileKind kind, OpenFile& f) {
   if (kind == fkpre6 || kind == fkv6) return legacyopen(name.c_str(), f, lastreason);
   return storeopen(name.c_str(), f.mode == modereadonly, f.store);

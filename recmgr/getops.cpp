@@ -1,10 +1,12 @@
 // The keyed Get operations (5 to 13 and their key-only forms), Get Direct and
 // Get Position: each one indexed lookup.
 #include <string>
+#include <vector>
 
 #include "recmgr/codes.h"
 #include "recmgr/collate.h"
 #include "recmgr/engine.h"
+#include "recmgr/legacy_store.h"
 
 namespace recmgr {
 namespace {
@@ -31,24 +33,31 @@ void blobtext(sqlite3_stmt* q, int col, std::string& out) {
 // others run off an end of the index.
 int missstatus(int op) { return op == opgetequal ? stnotfound : steof; }
 
-// Checks the key number (and, for Next and Previous, the key path); returns a status.
+// Checks the key path of Next and Previous (the key number and key buffer
+// were checked by checkrules); returns a status.
 int checkpath(const OpenFile& f, const Call& c) {
-  if (c.keynum < 0 || c.keynum >= static_cast<int>(f.store.def.keys.size())) return stbadkeynum;
   if (c.op != opgetnext && c.op != opgetprev) return stok;
   if (f.lkey < 0) return stbadpos;
   return f.lkey == c.keynum ? stok : stdiffkeynum;
 }
 
+// The lookup statement of the call and the values it binds.
+StmtId lookupfor(const OpenFile& f, const Call& c, const std::string& image, const std::string** sk) {
+  StmtId id = lookupof[c.op - opgetequal];
+  *sk = &image;
+  if (c.op == opgetnext || c.op == opgetprev) {
+    *sk = &f.lsk;
+    if (c.keyonly) id = c.op == opgetnext ? sqgreater : sqless;
+  }
+  return id;
+}
+
 // Chooses the statement and binds its values for the call; null on failure.
 // Get Key Next/Previous skip the rest of the current value's duplicates.
 sqlite3_stmt* preparelookup(OpenFile& f, const Call& c, const std::string& image) {
-  StmtId id = lookupof[c.op - opgetequal];
-  const std::string* sk = &image;
+  const std::string* sk = nullptr;
+  StmtId id = lookupfor(f, c, image, &sk);
   int walk = c.op == opgetnext || c.op == opgetprev;
-  if (walk) {
-    sk = &f.lsk;
-    if (c.keyonly) id = c.op == opgetnext ? sqgreater : sqless;
-  }
   sqlite3_stmt* q = storestmt(f.store, id);
   if (!q) return nullptr;
   sqlite3_bind_int(q, 1, c.keynum);
@@ -80,7 +89,8 @@ int inorder(const OpenFile& f, const Call& c, const std::string& image, const st
 
 // 1 when the record belongs at sk in the key's index: it is not left out by
 // the null rule and its key value has that image. Otherwise the index entry or
-// the record page is damaged.
+// the record page is damaged (or, for a legacy file, changed since its key
+// order was built).
 int recordmatches(const FileDef& def, const Key& key, const uint8_t* rec, const std::string& sk) {
   if (keyisnull(key, rec)) return 0;
   uint8_t value[maxkeylen + 1];
@@ -90,26 +100,43 @@ int recordmatches(const FileDef& def, const Key& key, const uint8_t* rec, const 
   return own == sk;
 }
 
-// Takes the found row: the record into the data buffer (unless key-only),
-// its key into the key buffer, and the currency. A row that breaks the key's
-// order or disagrees with its record is status 2. Returns a status.
-int takerow(OpenFile& f, Call& c, sqlite3_stmt* q, const std::string& image) {
+// Takes the found entry: the record into the data buffer (unless key-only),
+// its key into the key buffer, and the currency. An entry that breaks the
+// key's order or disagrees with its record is status 2. Returns a status.
+int takefound(OpenFile& f, Call& c, const std::string& image, const std::string& sk, int64_t seq, uint32_t id,
+              const uint8_t* rec, int reclen) {
   const Key& key = f.store.def.keys[static_cast<size_t>(c.keynum)];
-  const uint8_t* rec = static_cast<const uint8_t*>(sqlite3_column_blob(q, 3));
-  int reclen = sqlite3_column_bytes(q, 3);
   if (!rec || reclen < f.store.def.reclen) return stio;
-  std::string sk;
-  blobtext(q, 0, sk);
-  int64_t seq = sqlite3_column_int64(q, 1);
   if (!inorder(f, c, image, sk, seq) || !recordmatches(f.store.def, key, rec, sk)) return stio;
   putkey(c, key, rec);
   int st = c.keyonly ? stok : putdata(c, rec, reclen);
   f.lkey = c.keynum;
-  f.lsk = std::move(sk);
+  f.lsk = sk;
   f.lseq = seq;
-  f.cur = static_cast<uint32_t>(sqlite3_column_int64(q, 2));
+  f.cur = id;
   f.curkeyonly = c.keyonly;
   return st;
+}
+
+// Takes the found row of a lookup statement.
+int takerow(OpenFile& f, Call& c, sqlite3_stmt* q, const std::string& image) {
+  std::string sk;
+  blobtext(q, 0, sk);
+  return takefound(f, c, image, sk, sqlite3_column_int64(q, 1), static_cast<uint32_t>(sqlite3_column_int64(q, 2)),
+                   static_cast<const uint8_t*>(sqlite3_column_blob(q, 3)), sqlite3_column_bytes(q, 3));
+}
+
+// The same lookup on a legacy file's key order.
+int legacykeyed(OpenFile& f, Call& c, const std::string& image) {
+  const std::string* sk = nullptr;
+  StmtId id = lookupfor(f, c, image, &sk);
+  Found row;
+  int found = 0;
+  int64_t seq = (c.op == opgetnext || c.op == opgetprev) && !c.keyonly ? f.lseq : 0;
+  int st = legacylookup(f, id, c.keynum, *sk, seq, row, &found);
+  if (st != stok) return st;
+  if (!found) return missstatus(c.op);
+  return takefound(f, c, image, row.sk, row.seq, row.id, row.rec.data(), static_cast<int>(row.rec.size()));
 }
 
 }  // namespace
@@ -121,9 +148,9 @@ int opgetkeyed(Call& c) {
   if (st == stok) st = checkpath(*f, c);
   if (st != stok) return st;
   const Key& key = f->store.def.keys[static_cast<size_t>(c.keynum)];
-  if (!c.key || c.keylen < key.len) return stkeybuf;
   std::string image;
   if (takeskey(c.op)) keyimage(key, c.key, f->store.def.acs ? &*f->store.def.acs : nullptr, image);
+  if (f->legacy) return legacykeyed(*f, c, image);
   sqlite3_stmt* q = preparelookup(*f, c, image);
   if (!q) return preparestatus(f->store);
   int rc = sqlite3_step(q);
@@ -135,7 +162,13 @@ int opgetkeyed(Call& c) {
 
 // Sets logical currency on the record's place in key path k; none when the
 // record is left out of that index.
-static int placeon(OpenFile& f, int k, uint32_t id) {
+static int placeon(OpenFile& f, int k, uint32_t id, const uint8_t* rec) {
+  if (f.legacy) {
+    int found = 0;
+    int st = legacyplace(f, k, id, rec, f.lsk, f.lseq, &found);
+    f.lkey = st == stok && found ? k : -1;
+    return st;
+  }
   sqlite3_stmt* q = storestmt(f.store, sqentrybyid);
   if (!q) return preparestatus(f.store);
   sqlite3_bind_int(q, 1, k);
@@ -151,18 +184,11 @@ static int placeon(OpenFile& f, int k, uint32_t id) {
   return (rc == SQLITE_ROW || rc == SQLITE_DONE) ? stok : sqlstatus(rc, streclocked);
 }
 
-// Get Direct (23): the record at the position in the first 4 data bytes,
-// made current on the key path given. Physical currency is not changed.
-int opgetdirectrec(Call& c) {
-  OpenFile* f = nullptr;
-  int st = findfile(c.pos, &f);
-  if (st != stok) return st;
-  int nkeys = static_cast<int>(f->store.def.keys.size());
-  if (nkeys > 0 && (c.keynum < 0 || c.keynum >= nkeys)) return stbadkeynum;
-  if (datacap(c) < 4) return stdatabuf;
-  uint32_t id = getposition(c.data);
-  sqlite3_stmt* q = storestmt(f->store, sqrecbyid);
-  if (!q) return preparestatus(f->store);
+// The record at id: copied into out; 43 when there is none.
+static int recordat(OpenFile& f, uint32_t id, std::vector<uint8_t>& out) {
+  if (f.legacy) return legacydirect(f, id, out);
+  sqlite3_stmt* q = storestmt(f.store, sqrecbyid);
+  if (!q) return preparestatus(f.store);
   sqlite3_bind_int64(q, 1, id);
   int rc = sqlite3_step(q);
   if (rc != SQLITE_ROW) {
@@ -171,14 +197,39 @@ int opgetdirectrec(Call& c) {
   }
   const uint8_t* rec = static_cast<const uint8_t*>(sqlite3_column_blob(q, 0));
   int reclen = sqlite3_column_bytes(q, 0);
-  if (!rec || reclen < f->store.def.reclen) st = stio;
-  if (st == stok && nkeys > 0) putkey(c, f->store.def.keys[static_cast<size_t>(c.keynum)], rec);
-  if (st == stok) st = putdata(c, rec, reclen);
+  int st = !rec || reclen < f.store.def.reclen ? stio : stok;
+  if (st == stok) out.assign(rec, rec + reclen);
   sqlite3_reset(q);
+  return st;
+}
+
+// Get Direct (23): the record at the position in the first 4 data bytes,
+// made current on the key path given. Physical currency is not changed.
+// Key number -1: physical currency is set on the record instead (as by a
+// Step), logical currency is given up and the key buffer left alone.
+int opgetdirectrec(Call& c) {
+  OpenFile* f = nullptr;
+  int st = findfile(c.pos, &f);
+  if (st != stok) return st;
+  int nkeys = static_cast<int>(f->store.def.keys.size());
+  int onpath = nkeys > 0 && c.keynum >= 0;
+  if (datacap(c) < 4) return stdatabuf;
+  uint32_t id = getposition(c.data);
+  std::vector<uint8_t> rec;
+  st = recordat(*f, id, rec);
+  if (st != stok) return st;
+  const int reclen = static_cast<int>(rec.size());
+  if (onpath) putkey(c, f->store.def.keys[static_cast<size_t>(c.keynum)], rec.data());
+  st = putdata(c, rec.data(), reclen);
   if (st != stok && st != stdatabuf) return st;
   f->cur = id;
   f->curkeyonly = 0;
-  int placed = nkeys > 0 ? placeon(*f, c.keynum, id) : stok;
+  if (!onpath) {
+    f->lkey = -1;
+    if (c.keynum == -1) f->phys = physat, f->pid = id;
+    return st;
+  }
+  int placed = placeon(*f, c.keynum, id, rec.data());
   return placed != stok ? placed : st;
 }
 

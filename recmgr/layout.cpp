@@ -21,6 +21,7 @@ constexpr SegLimit seglimits[] = {
 
 constexpr uint8_t fileversion = 0x60;
 constexpr int pageoverhead = 6;  // bytes of a data page that hold no record
+constexpr int usagecount = 2;    // bytes of a record's usage count on its page
 
 // Segment limit for a page size, 0 for a page size that is not allowed.
 int seglimit(uint16_t page) {
@@ -151,7 +152,14 @@ int parsecreate(const uint8_t* buf, int len, FileDef& def) {
   def.pagesize = get16(buf + 2);
   int nkeys = buf[4];  // byte 5 is the 5.x high byte or the 6.x version: ignored
   def.fileflags = get16(buf + 10);
+  if (def.fileflags & ffdupptrs) def.dupptrs = buf[12];
+  if (def.fileflags & ffprealloc) def.allocation = get16(buf + 14);
   if (nkeys > maxkeys) return stnumkeys;
+  // A new file's records must fit a page with their 2-byte usage count (files
+  // made before this limit keep opening: checklayout allows page - 6), and
+  // blank truncation is a form of variable-length records.
+  if (def.reclen > def.pagesize - pageoverhead - usagecount && seglimit(def.pagesize)) return streclen;
+  if ((def.fileflags & fftruncate) && !(def.fileflags & ffvariable)) return stbadflags;
   int st = readkeys(buf, len, nkeys, def);
   if (st != stok) return st;
   if (usesacs(def)) {
@@ -176,6 +184,8 @@ int encodestat(const FileDef& def, const FileCounts& counts, int version1, uint8
   if (version1) buf[5] = fileversion;
   put32(buf + 6, counts.records);
   put16(buf + 10, def.fileflags);
+  if (version1) buf[12] = def.dupptrs;
+  put16(buf + 14, def.allocation);
   int at = filespecsize;
   for (size_t k = 0; k < def.keys.size(); k++) {
     uint32_t unique = k < counts.unique.size() ? counts.unique[k] : 0;

@@ -32,6 +32,8 @@ struct FileDef {
   uint16_t reclen = 0;
   uint16_t pagesize = 0;
   uint16_t fileflags = 0;
+  uint8_t dupptrs = 0;      // linked-duplicate pointers reserved (file flag 0x0100)
+  uint16_t allocation = 0;  // pages pre-allocated (file flag 0x0004)
   std::vector<Key> keys;
   std::optional<Acs> acs;
 };

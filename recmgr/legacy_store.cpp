@@ -1,30 +1,59 @@
-// Serving a legacy record file from a store of the engine's own form in memory.
-//
-// The reader gives the layout, the records with their positions, and per key
-// the order its equal values keep (the file's duplicate chains, else position
-// order). The store gets the records under those positions and one index
-// entry per record and key, whose sequence number is the record's place in
-// that order; the engine's lookups then return duplicates in the file's order.
+// Serving a legacy record file lazily: key orders built on first use from one
+// pass over the data pages, records read from the file on demand, changes
+// of the file under the reader detected and answered by a rebuild.
 #include "recmgr/legacy_store.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "recmgr/codes.h"
 #include "recmgr/collate.h"
+#include "recmgr/fileform.h"
 #include "recmgr/legacy/legacy.h"
 
 namespace recmgr {
+
+// One key's order: the sort images of its records (in one block, each after
+// its u16 length; equal images of a key with duplicates are kept once) and
+// one entry per record the null rule keeps, sorted by image, then by the
+// place in the file's duplicate chain, then by position.
+struct Order {
+  struct Ent {
+    uint32_t off;   // the image's length at arena[off], its bytes after it
+    uint32_t pos;   // the record's position
+    uint32_t rank;  // place in its duplicate chain (0 without chains)
+  };
+  std::vector<uint8_t> arena;
+  std::vector<Ent> ents;
+  uint32_t unique = 0;
+  int dups = 0;
+};
+
+struct LegacyFile {
+  legacy::Reader rd;
+  legacy::Stamp stamp;
+  std::vector<std::unique_ptr<Order>> orders;  // per key, null until built
+  std::vector<uint32_t> unique;                // per key, once counted for Stat
+  std::chrono::steady_clock::time_point checked;
+};
+
 namespace {
 
-constexpr uint16_t statroom = 65535;  // room for the largest Stat result
+using Ent = Order::Ent;
+
+std::string lastreason;  // why the last operation on a legacy file gave status 2
 
 // Sets why and returns status.
 int fail(std::string& why, int status, std::string text) {
   why = std::move(text);
   return status;
 }
+
+// A damage status with its reason kept for legacyreason().
+int damaged(std::string text) { return fail(lastreason, stio, std::move(text)); }
 
 // The engine's segment for a segment read from a legacy header.
 Segment engineseg(const legacy::Segment& g) {
@@ -49,7 +78,7 @@ std::string layoutproblem(const FileDef& def, int st) {
 }
 
 // The engine's layout of a legacy file; returns 0, or 30 with the reason.
-int enginelayout(const legacy::File& lf, FileDef& def, std::string& why) {
+int enginelayout(const legacy::Layout& lf, FileDef& def, std::string& why) {
   if (lf.acs.size() > 1)
     return fail(why, stnotours,
                 "the file uses more than one alternate collating sequence, which cannot be served");
@@ -71,147 +100,456 @@ int enginelayout(const legacy::File& lf, FileDef& def, std::string& why) {
   return st == stok ? stok : fail(why, stnotours, layoutproblem(def, st));
 }
 
-// Status for a failed statement of the load: a broken uniqueness is damage.
-int loadstatus(Store& s, int rc, std::string& why) {
-  if ((rc & 0xFF) == SQLITE_CONSTRAINT)
-    return fail(why, stio, "two records share a position or a unique key value");
-  return fail(why, sqlstatus(rc, stfilelocked), std::string("cannot load the records: ") +
-                                                    sqlite3_errmsg(s.db));
+// 1 when two layouts are the same (a file rewritten under the reader keeps its layout).
+int samelayout(const FileDef& a, const FileDef& b) {
+  if (a.reclen != b.reclen || a.keys.size() != b.keys.size() || a.acs != b.acs) return 0;
+  for (size_t k = 0; k < a.keys.size(); k++) {
+    if (a.keys[k].segs.size() != b.keys[k].segs.size()) return 0;
+    for (size_t j = 0; j < a.keys[k].segs.size(); j++) {
+      const Segment &x = a.keys[k].segs[j], &y = b.keys[k].segs[j];
+      if (x.offset != y.offset || x.len != y.len || x.flags != y.flags || x.type != y.type ||
+          x.nullval != y.nullval)
+        return 0;
+    }
+  }
+  return 1;
 }
 
-// Inserts every record under its position; returns a status.
-int loadrows(Store& s, const legacy::File& lf, std::string& why) {
-  sqlite3_stmt* q = storestmt(s, sqinsrec);
-  if (!q) return loadstatus(s, sqlite3_errcode(s.db), why);
-  for (size_t i = 0; i < lf.records.size(); i++) {
-    const legacy::Record& r = lf.records[i];
-    if (r.pos == 0) return fail(why, stio, "a record lies at position 0");
-    if (r.len < lf.reclen) return fail(why, stio, "a record is shorter than its fixed part");
-    sqlite3_bind_int64(q, 1, r.pos);
-    sqlite3_bind_blob(q, 2, legacy::recdata(lf, i), static_cast<int>(r.len), SQLITE_STATIC);
-    int rc = sqlite3_step(q);
-    sqlite3_reset(q);
-    if (rc != SQLITE_DONE) return loadstatus(s, rc, why);
-  }
+// Reads the header and tables again and drops every order.
+int rebuild(OpenFile& f) {
+  LegacyFile& lf = *f.legacy;
+  std::string why;
+  int st = lf.rd.reopen(why);
+  lf.orders.clear();
+  lf.orders.resize(f.store.def.keys.size());
+  lf.unique.clear();
+  lf.checked = std::chrono::steady_clock::now();
+  if (st != legacy::stok) return damaged("the file changed and cannot be read again: " + why);
+  FileDef def;
+  if (enginelayout(lf.rd.layout(), def, why) != stok || !samelayout(def, f.store.def))
+    return damaged("the file's layout changed while it was open");
+  lf.stamp = lf.rd.stamp();
   return stok;
 }
 
-// One index entry before it is stored.
-struct Pending {
-  std::string sk;
-  int64_t seq;
-  uint32_t pos;
+// Compares the file's stamp with the one its orders were built from (at
+// most every checkms unless forced) and rebuilds on a change.
+int refresh(OpenFile& f, int force) {
+  LegacyFile& lf = *f.legacy;
+  auto now = std::chrono::steady_clock::now();
+  if (!force && now - lf.checked < std::chrono::milliseconds(checkms)) return stok;
+  lf.checked = now;
+  lf.rd.forget();
+  legacy::Stamp cur;
+  std::string why;
+  if (lf.rd.currentstamp(cur, why) != legacy::stok) return damaged("the file was cut short while open");
+  return cur == lf.stamp ? stok : rebuild(f);
+}
+
+// Byte order of two images (memcmp, then length), as the engine's index keeps them.
+int cmpimage(const uint8_t* a, size_t an, const uint8_t* b, size_t bn) {
+  int c = std::memcmp(a, b, std::min(an, bn));
+  if (c) return c;
+  return an < bn ? -1 : an > bn ? 1 : 0;
+}
+
+// Image of entry e.
+const uint8_t* image(const Order& o, const Ent& e) { return o.arena.data() + e.off + 2; }
+
+// Length of entry e's image.
+size_t imglen(const Order& o, const Ent& e) { return o.arena[e.off] | o.arena[e.off + 1] << 8; }
+
+// Byte order of two entries' images.
+int cmpents(const Order& o, const Ent& a, const Ent& b) {
+  if (a.off == b.off) return 0;
+  return cmpimage(image(o, a), imglen(o, a), image(o, b), imglen(o, b));
+}
+
+// The sequence number an entry stands at among equal images.
+int64_t seqof(const Order& o, const Ent& e) {
+  return o.dups ? static_cast<int64_t>(static_cast<uint64_t>(e.rank) << 32 | e.pos) : 0;
+}
+
+// One key being built during a pass.
+struct Building {
+  int k;
+  const Key* key;
+  Order* order;
+  int linked;                  // link pair index, -1 when not linked
+  std::vector<uint32_t> links; // linked keys: per record (previous, next)
 };
 
-// Key k's entries: one per record the null rule keeps, numbered along the
-// order its equal values keep; a key without duplicates numbers every entry
-// 0, so a repeated value is refused when it is stored.
-std::vector<Pending> keyentries(const Store& s, const legacy::File& lf, int k) {
-  const Key& key = s.def.keys[static_cast<size_t>(k)];
-  const Acs* acs = s.def.acs ? &*s.def.acs : nullptr;
-  int dups = keydups(key);
-  std::vector<uint8_t> value(maxkeylen + 1);
-  std::vector<uint32_t> order = legacy::keyorder(lf, k);
-  std::vector<Pending> out;
-  out.reserve(order.size());
-  for (size_t j = 0; j < order.size(); j++) {
-    const uint8_t* rec = legacy::recdata(lf, order[j]);
-    if (keyisnull(key, rec)) continue;
-    keyfromrecord(key, rec, value.data());
-    Pending e{std::string(), dups ? static_cast<int64_t>(j) : 0, lf.records[order[j]].pos};
-    keyimage(key, value.data(), acs, e.sk);
-    out.push_back(std::move(e));
+// Keeps each distinct image once (after sorting), when that saves at least
+// half of the images' room.
+void shareimages(Order& o) {
+  if (o.ents.empty() || o.unique > o.ents.size() / 2) return;
+  std::vector<uint8_t> shared;
+  shared.reserve(o.arena.size() / (o.ents.size() / std::max<uint32_t>(o.unique, 1)) + 64);
+  uint32_t last = 0, prev = 0;
+  for (size_t i = 0; i < o.ents.size(); i++) {
+    Ent& e = o.ents[i];
+    const uint32_t old = e.off;
+    if (i == 0 || cmpents(o, Ent{prev, 0, 0}, e) != 0) {
+      last = static_cast<uint32_t>(shared.size());
+      shared.insert(shared.end(), o.arena.begin() + old, o.arena.begin() + old + 2 + static_cast<long>(imglen(o, e)));
+    }
+    e.off = last;
+    prev = old;
   }
-  return out;
+  o.arena.swap(shared);
 }
 
-// Adds key k's entries, in index order (appending to the index is the
-// cheapest way to fill it).
-int loadkey(Store& s, const legacy::File& lf, int k, std::string& why) {
-  std::vector<Pending> entries = keyentries(s, lf, k);
-  std::sort(entries.begin(), entries.end(), [](const Pending& a, const Pending& b) {
-    return a.sk != b.sk ? a.sk < b.sk : a.seq < b.seq;
+// Sorts an order and counts its distinct images; a key without duplicates
+// that holds one image twice is damage.
+int finish(Order& o) {
+  std::sort(o.ents.begin(), o.ents.end(), [&o](const Ent& a, const Ent& b) {
+    int c = cmpents(o, a, b);
+    if (c) return c < 0;
+    return a.rank != b.rank ? a.rank < b.rank : a.pos < b.pos;
   });
-  sqlite3_stmt* q = storestmt(s, sqinsidx);
-  if (!q) return loadstatus(s, sqlite3_errcode(s.db), why);
-  for (const Pending& e : entries) {
-    sqlite3_bind_int(q, 1, k);
-    sqlite3_bind_blob(q, 2, e.sk.data(), static_cast<int>(e.sk.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(q, 3, e.seq);
-    sqlite3_bind_int64(q, 4, e.pos);
-    int rc = sqlite3_step(q);
-    sqlite3_reset(q);
-    if (rc != SQLITE_DONE) return loadstatus(s, rc, why);
+  o.unique = 0;
+  for (size_t i = 0; i < o.ents.size(); i++) {
+    int same = i > 0 && cmpents(o, o.ents[i - 1], o.ents[i]) == 0;
+    if (same && !o.dups) return damaged("two records share a value of a unique key");
+    o.unique += !same;
+  }
+  shareimages(o);
+  // Give back room only when much of it is unused (shrinking copies).
+  if (o.arena.capacity() > o.arena.size() + o.arena.size() / 4) o.arena.shrink_to_fit();
+  if (o.ents.capacity() > o.ents.size() + o.ents.size() / 4) o.ents.shrink_to_fit();
+  return stok;
+}
+
+// Ranks of a linked key's entries from the chains of the pass.
+int rankentries(Building& b, const std::vector<uint32_t>& allpos, uint32_t pagesize) {
+  std::vector<uint32_t> rank;
+  std::string why;
+  if (legacy::chainranks(allpos, b.links, pagesize, rank, why) != legacy::stok) return damaged(why);
+  // Entries are in position order, a subset of allpos.
+  size_t r = 0;
+  for (Ent& e : b.order->ents) {
+    while (r < allpos.size() && allpos[r] != e.pos) r++;
+    if (r == allpos.size()) return damaged("a duplicate chain does not match the records");
+    e.rank = rank[r];
   }
   return stok;
 }
 
-// Sets the record count, the next sequence number and the unique value counts.
-int loadcounts(Store& s, const legacy::File& lf, std::string& why) {
-  std::string sql = "UPDATE rmfile SET nrecs = " + std::to_string(lf.records.size()) +
-                    ", nextseq = " + std::to_string(lf.records.size() + 1) +
-                    "; UPDATE rmkey SET uniq = (SELECT COUNT(*) FROM"
-                    " (SELECT DISTINCT sk FROM rmidx WHERE rmidx.k = rmkey.k))";
-  int rc = storeexec(s, sql.c_str());
-  return rc == SQLITE_OK ? stok : loadstatus(s, rc, why);
+// Builds the orders of the keys in want by one pass over the data pages.
+int buildorders(OpenFile& f, const std::vector<int>& want) {
+  LegacyFile& lf = *f.legacy;
+  const FileDef& def = f.store.def;
+  const legacy::Layout& lay = lf.rd.layout();
+  const Acs* acs = def.acs ? &*def.acs : nullptr;
+  std::vector<Building> bs;
+  std::vector<std::unique_ptr<Order>> made;
+  int anylinked = 0;
+  size_t expect = std::min<uint64_t>(lay.nrecords, lf.stamp.size / std::max<uint16_t>(1, lay.physlen));
+  for (int k : want) {
+    made.push_back(std::make_unique<Order>());
+    Order* o = made.back().get();
+    o->dups = keydups(def.keys[static_cast<size_t>(k)]);
+    o->ents.reserve(expect);
+    o->arena.reserve(expect * (2u + def.keys[static_cast<size_t>(k)].len));
+    int linked = lay.keys[static_cast<size_t>(k)].linked;
+    anylinked |= linked >= 0;
+    bs.push_back({k, &def.keys[static_cast<size_t>(k)], o, linked, {}});
+  }
+  std::vector<uint32_t> allpos;
+  std::vector<uint8_t> value(maxkeylen + 1);
+  std::string img;
+  std::string why;
+  int st = lf.rd.scan([&](uint32_t pos, const uint8_t* fixed, const uint32_t* links) {
+    if (anylinked) allpos.push_back(pos);
+    for (Building& b : bs) {
+      if (b.linked >= 0) b.links.insert(b.links.end(), links + 2 * b.linked, links + 2 * b.linked + 2);
+      if (keyisnull(*b.key, fixed)) continue;
+      keyfromrecord(*b.key, fixed, value.data());
+      img.clear();
+      keyimage(*b.key, value.data(), acs, img);
+      Order& o = *b.order;
+      if (img.size() > 0xFFFF || o.arena.size() > UINT32_MAX - 2 - img.size()) return int(legacy::stdamaged);
+      o.ents.push_back({static_cast<uint32_t>(o.arena.size()), pos, 0});
+      o.arena.push_back(static_cast<uint8_t>(img.size() & 0xFF));
+      o.arena.push_back(static_cast<uint8_t>(img.size() >> 8));
+      o.arena.insert(o.arena.end(), img.begin(), img.end());
+    }
+    return int(legacy::stok);
+  }, why);
+  if (st != legacy::stok) return damaged(why.empty() ? "a key order cannot be built" : why);
+  for (Building& b : bs) {
+    if (b.linked >= 0 && (st = rankentries(b, allpos, lay.pagesize)) != stok) return st;
+    if ((st = finish(*b.order)) != stok) return st;
+  }
+  for (size_t i = 0; i < want.size(); i++) lf.orders[static_cast<size_t>(want[i])] = std::move(made[i]);
+  return stok;
 }
 
-// Loads records, index entries and counts in one transaction.
-int loadall(Store& s, const legacy::File& lf, std::string& why) {
-  int rc = storeexec(s, "BEGIN");
-  if (rc != SQLITE_OK) return loadstatus(s, rc, why);
-  int st = loadrows(s, lf, why);
-  for (size_t k = 0; st == stok && k < lf.keys.size(); k++)
-    st = loadkey(s, lf, static_cast<int>(k), why);
-  if (st == stok) st = loadcounts(s, lf, why);
-  if (st == stok && (rc = storeexec(s, "COMMIT")) != SQLITE_OK) st = loadstatus(s, rc, why);
-  if (st != stok) storeexec(s, "ROLLBACK");
-  return st;
+// 64-bit digest of an image: eight bytes at a time, each folded in by a
+// 128-bit multiply.
+uint64_t digest(const std::string& img) {
+  constexpr uint64_t k0 = 0x9E3779B97F4A7C15ULL, k1 = 0xD6E8FEB86659FD93ULL;
+  auto mix = [](uint64_t a, uint64_t b) {
+    unsigned __int128 m = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(m) ^ static_cast<uint64_t>(m >> 64);
+  };
+  uint64_t h = k0 ^ img.size();
+  size_t i = 0;
+  for (; i + 8 <= img.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, img.data() + i, 8);
+    h = mix(h ^ w, k1);
+  }
+  uint64_t w = 0;
+  std::memcpy(&w, img.data() + i, img.size() - i);
+  return mix(h ^ w, k1) ^ k0;
 }
 
-// Takes the two Stat results of the file (for key number -1 and for the
-// others); they differ only in the file description, so the key table with
-// its unique value counts is built once. Returns a status.
-int takestat(const legacy::File& lf, OpenFile& f, std::string& why) {
-  std::vector<uint8_t>& full = f.legacystat[1];
-  full.assign(statroom, 0);
-  uint16_t len = statroom;
-  if (legacy::statbuffer(lf, 1, full.data(), &len) != stok)
-    return fail(why, stio, "the file's layout does not fit a Stat result");
-  full.resize(len);
-  f.legacystat[0] = full;
-  legacy::statfilepart(lf, 0, f.legacystat[0].data());
+// Number of distinct values in v (sorted by an LSD radix sort, 8 bits a pass).
+uint32_t distinct(std::vector<uint64_t>& v) {
+  std::vector<uint64_t> tmp(v.size());
+  for (int shift = 0; shift < 64; shift += 8) {
+    size_t count[257] = {};
+    for (uint64_t x : v) count[((x >> shift) & 0xFF) + 1]++;
+    for (int b = 0; b < 256; b++) count[b + 1] += count[b];
+    for (uint64_t x : v) tmp[count[(x >> shift) & 0xFF]++] = x;
+    v.swap(tmp);
+  }
+  return static_cast<uint32_t>(std::unique(v.begin(), v.end()) - v.begin());
+}
+
+// The unique value counts Stat reports: from a key's order when it is built;
+// the record count for a key without duplicates and without a null rule;
+// else from one pass for all other keys that keeps only a digest of each
+// image (a pass that builds no order keeps Stat, which every program asks at
+// Open, small). Two different values with one digest would count once; for
+// n records the chance of that is about n * n / 2^65.
+int countunique(OpenFile& f) {
+  LegacyFile& lf = *f.legacy;
+  const FileDef& def = f.store.def;
+  if (lf.unique.size() == def.keys.size()) return stok;
+  const legacy::Layout& lay = lf.rd.layout();
+  std::vector<uint32_t> unique(def.keys.size(), 0);
+  std::vector<size_t> want;
+  for (size_t k = 0; k < def.keys.size(); k++) {
+    const Key& key = def.keys[k];
+    if (lf.orders[k]) unique[k] = lf.orders[k]->unique;
+    else if (!keydups(key) && !(key.segs[0].flags & (kfnullall | kfnullany))) unique[k] = lay.nrecords;
+    else want.push_back(k);
+  }
+  std::vector<std::vector<uint64_t>> sums(want.size());
+  for (auto& v : sums) v.reserve(std::min<uint64_t>(lay.nrecords, lf.stamp.size / std::max<uint16_t>(1, lay.physlen)));
+  const Acs* acs = def.acs ? &*def.acs : nullptr;
+  std::vector<uint8_t> value(maxkeylen + 1);
+  std::string img, why;
+  int st = want.empty() ? legacy::stok : lf.rd.scan([&](uint32_t, const uint8_t* fixed, const uint32_t*) {
+    for (size_t i = 0; i < want.size(); i++) {
+      const Key& key = def.keys[want[i]];
+      if (keyisnull(key, fixed)) continue;
+      keyfromrecord(key, fixed, value.data());
+      img.clear();
+      keyimage(key, value.data(), acs, img);
+      sums[i].push_back(digest(img));
+    }
+    return int(legacy::stok);
+  }, why);
+  if (st != legacy::stok) return damaged(why);
+  for (size_t i = 0; i < want.size(); i++) {
+    unique[want[i]] = distinct(sums[i]);
+    std::vector<uint64_t>().swap(sums[i]);
+  }
+  lf.unique = std::move(unique);
+  return stok;
+}
+
+// Builds key k's order if it is not built yet.
+int ensure(OpenFile& f, int k) {
+  if (f.legacy->orders[static_cast<size_t>(k)]) return stok;
+  return buildorders(f, {k});
+}
+
+// Index of the entry a lookup kind finds, -1 when none.
+int64_t search(const Order& o, StmtId kind, const std::string& sk, int64_t seq) {
+  const auto* p = reinterpret_cast<const uint8_t*>(sk.data());
+  const size_t n = sk.size();
+  auto below = [&](const Ent& e) { return cmpimage(image(o, e), imglen(o, e), p, n) < 0; };
+  auto notabove = [&](const Ent& e) { return cmpimage(image(o, e), imglen(o, e), p, n) <= 0; };
+  auto pairbelow = [&](const Ent& e) {
+    int c = cmpimage(image(o, e), imglen(o, e), p, n);
+    return c < 0 || (c == 0 && seqof(o, e) < seq);
+  };
+  auto pairnotabove = [&](const Ent& e) {
+    int c = cmpimage(image(o, e), imglen(o, e), p, n);
+    return c < 0 || (c == 0 && seqof(o, e) <= seq);
+  };
+  const auto& v = o.ents;
+  auto first = [&](auto pred) { return std::partition_point(v.begin(), v.end(), pred) - v.begin(); };
+  const int64_t size = static_cast<int64_t>(v.size());
+  int64_t i = -1;
+  switch (kind) {
+    case sqequal:
+      i = first(below);
+      if (i < size && cmpimage(image(o, v[static_cast<size_t>(i)]), imglen(o, v[static_cast<size_t>(i)]), p, n) != 0) i = -1;
+      break;
+    case sqnext: i = first(pairnotabove); break;
+    case sqprev: i = first(pairbelow) - 1; break;
+    case sqgreater: i = first(notabove); break;
+    case sqge: i = first(below); break;
+    case sqless: i = first(below) - 1; break;
+    case sqle: i = first(notabove) - 1; break;
+    case sqfirst: i = 0; break;
+    default: i = size - 1; break;
+  }
+  return i >= 0 && i < size ? i : -1;
+}
+
+// Reads the record of entry e and checks that it still holds the key
+// image; 1 when it does not (the file changed), or a status.
+int fetch(OpenFile& f, int k, const Order& o, const Ent& e, Found& out) {
+  std::string why;
+  int st = f.legacy->rd.record(e.pos, out.rec, why);
+  if (st == legacy::stnorecord) return 1;
+  if (st != legacy::stok) return damaged(why);
+  const Key& key = f.store.def.keys[static_cast<size_t>(k)];
+  if (out.rec.size() < f.store.def.reclen || keyisnull(key, out.rec.data())) return 1;
+  std::vector<uint8_t> value(maxkeylen + 1);
+  keyfromrecord(key, out.rec.data(), value.data());
+  std::string img;
+  keyimage(key, value.data(), f.store.def.acs ? &*f.store.def.acs : nullptr, img);
+  if (cmpimage(reinterpret_cast<const uint8_t*>(img.data()), img.size(), image(o, e), imglen(o, e)) != 0) return 1;
+  out.sk = std::move(img);
+  out.seq = seqof(o, e);
+  out.id = e.pos;
   return stok;
 }
 
 }  // namespace
 
-// Reads a legacy file and loads it into a read-only store in memory.
+// Opens a legacy file: header and tables only.
 int legacyopen(const char* path, OpenFile& f, std::string& why) {
-  legacy::File lf;
-  int st = legacy::read(path, lf, why);
+  auto lf = std::make_shared<LegacyFile>();
+  int st = lf->rd.open(path, why);
   if (st != stok) return st;
   FileDef def;
-  st = enginelayout(lf, def, why);
-  if (st == stok && (st = storememory(def, f.store)) != stok)
-    why = "cannot make room for the records";
-  if (st == stok) st = loadall(f.store, lf, why);
-  if (st == stok) st = takestat(lf, f, why);
+  st = enginelayout(lf->rd.layout(), def, why);
+  if (st == stok && (st = storememory(def, f.store)) != stok) why = "cannot make room for the layout";
   if (st != stok) return st;
   f.store.readonly = 1;
-  f.form = lf.form == legacy::fmtv6 ? formv6 : formpre6;
-  f.version = lf.version;
+  const legacy::Layout& lay = lf->rd.layout();
+  f.form = lay.form == legacy::fmtv6 ? formv6 : formpre6;
+  f.version = lay.version;
+  lf->stamp = lf->rd.stamp();
+  lf->orders.resize(def.keys.size());
+  lf->checked = std::chrono::steady_clock::now();
+  f.legacy = std::move(lf);
   return stok;
 }
 
-// Stat on a legacy file; the key buffer gets an empty name.
-int legacystatcall(const OpenFile& f, Call& c) {
-  const std::vector<uint8_t>& buf = f.legacystat[c.keynum == -1 ? 1 : 0];
-  if (!c.data || datacap(c) < static_cast<int>(buf.size())) return stdatabuf;
-  std::memcpy(c.data, buf.data(), buf.size());
-  *c.datalen = static_cast<uint16_t>(buf.size());
+// Stat: the engine's Stat writer, with the legacy form's file description:
+// no version byte for pre-6 files, the 6.x version and spare duplicate
+// pointers for key number -1.
+int legacystatcall(OpenFile& f, Call& c) {
+  int st = refresh(f, 0);
+  if (st != stok) return st;
+  if ((st = countunique(f)) != stok) return st;
+  const legacy::Layout& lay = f.legacy->rd.layout();
+  FileCounts counts;
+  counts.records = lay.nrecords;
+  counts.unique = f.legacy->unique;
+  if (!c.data) return stdatabuf;
+  uint16_t cap = static_cast<uint16_t>(datacap(c));
+  int version1 = c.keynum == -1;
+  st = encodestat(f.store.def, counts, version1, c.data, &cap);
+  if (st != stok) return st;
+  c.data[5] = lay.form == legacy::fmtv6 && version1 ? static_cast<uint8_t>(lay.version >> 4) : 0;
+  c.data[12] = lay.form == legacy::fmtv6 && version1 ? lay.sparedups : 0;
+  *c.datalen = cap;
   if (c.key && c.keylen > 0) c.key[0] = 0;
   return stok;
 }
+
+// A lookup on key k; a record that no longer matches its entry makes the
+// file be read again and the lookup run once more.
+int legacylookup(OpenFile& f, StmtId kind, int k, const std::string& sk, int64_t seq, Found& out,
+                 int* found) {
+  *found = 0;
+  int st = refresh(f, 0);
+  for (int attempt = 0; st == stok; attempt++) {
+    if ((st = ensure(f, k)) != stok) return st;
+    const Order& o = *f.legacy->orders[static_cast<size_t>(k)];
+    int64_t i = search(o, kind, sk, seq);
+    if (i < 0) return stok;
+    st = fetch(f, k, o, o.ents[static_cast<size_t>(i)], out);
+    if (st == stok) return *found = 1, stok;
+    if (attempt > 0) return st == 1 ? damaged("a record does not match its key order after a rebuild") : st;
+    st = rebuild(f);
+  }
+  return st;
+}
+
+// The record at id, read again after a rebuild when it reads as damaged.
+int legacydirect(OpenFile& f, uint32_t id, std::vector<uint8_t>& rec) {
+  int st = refresh(f, 0);
+  for (int attempt = 0; st == stok; attempt++) {
+    std::string why;
+    st = f.legacy->rd.record(id, rec, why);
+    if (st == legacy::stok) return rec.size() < f.store.def.reclen ? damaged("a record is shorter than its fixed part") : stok;
+    if (st == legacy::stnorecord) return stbadaddr;
+    if (attempt > 0) return damaged(why);
+    st = rebuild(f);
+  }
+  return st;
+}
+
+// The place of the record at id in key k's order.
+int legacyplace(OpenFile& f, int k, uint32_t id, const uint8_t* rec, std::string& sk,
+                int64_t& seq, int* found) {
+  *found = 0;
+  const Key& key = f.store.def.keys[static_cast<size_t>(k)];
+  if (keyisnull(key, rec)) return stok;
+  std::vector<uint8_t> value(maxkeylen + 1);
+  keyfromrecord(key, rec, value.data());
+  std::string img;
+  keyimage(key, value.data(), f.store.def.acs ? &*f.store.def.acs : nullptr, img);
+  for (int attempt = 0; attempt < 2; attempt++) {
+    if (int st = ensure(f, k)) return st;
+    const Order& o = *f.legacy->orders[static_cast<size_t>(k)];
+    for (int64_t i = search(o, sqequal, img, 0); i >= 0 && i < static_cast<int64_t>(o.ents.size()); i++) {
+      const Ent& e = o.ents[static_cast<size_t>(i)];
+      if (cmpimage(image(o, e), imglen(o, e), reinterpret_cast<const uint8_t*>(img.data()), img.size()) != 0) break;
+      if (e.pos == id) return sk = img, seq = seqof(o, e), *found = 1, stok;
+    }
+    // A record the order does not hold: the order is older than the record.
+    if (attempt == 0)
+      if (int st = rebuild(f)) return st;
+  }
+  return stok;
+}
+
+// Step first / next / last / previous from position from.
+int legacystep(OpenFile& f, StmtId kind, uint32_t from, Found& out, int* found) {
+  *found = 0;
+  int dir = kind == sqstepfirst || kind == sqstepnext ? 1 : -1;
+  if (kind == sqstepfirst || kind == sqsteplast) from = 0;
+  int st = refresh(f, 0);
+  for (int attempt = 0; st == stok; attempt++) {
+    std::string why;
+    uint32_t pos = 0;
+    st = f.legacy->rd.step(from, dir, pos, why);
+    if (st == legacy::steof) return stok;
+    if (st == legacy::stok) st = f.legacy->rd.record(pos, out.rec, why);
+    if (st == legacy::stok) {
+      if (out.rec.size() < f.store.def.reclen) return damaged("a record is shorter than its fixed part");
+      out.id = pos;
+      return *found = 1, stok;
+    }
+    if (attempt > 0) return damaged(why.empty() ? "a record vanished while it was read" : why);
+    st = rebuild(f);
+  }
+  return st;
+}
+
+// Why the last operation on a legacy file gave status 2.
+const char* damagereason() { return lastreason.c_str(); }
 
 }  // namespace recmgr

@@ -105,8 +105,10 @@ int opunlockrec(Call& c) {
   return findfile(c.pos, &f);
 }
 
-// Hands the decoded call to its operation.
+// Hands the decoded call to its operation once it passes the rules.
 int dispatch(Call& c) {
+  int st = checkrules(c);
+  if (st != stok) return st;
   switch (c.op) {
     case opopen: return opopenfile(c);
     case opclose: return opclosefile(c);
@@ -135,6 +137,7 @@ int dispatch(Call& c) {
 int call(int op, uint8_t* pos, void* data, uint16_t* datalen, void* key, int keylen,
          int keynum) {
   if (!present()) return 20;
+  clearoutofmemory();
   Call c;
   if (!decode(op, c)) return stbadop;
   int needspos = c.op != opbegin && c.op != opend && c.op != opabort && c.op != opversion &&

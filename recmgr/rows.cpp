@@ -129,8 +129,11 @@ static int adduniq(Store& s, int k, int delta) {
   return rundone(q);
 }
 
-// Adds an entry, counting a new unique value.
+// Adds an entry, counting a new unique value. Within a group of equal
+// values entries go by seq: insertion order for linked duplicates, the record
+// position for repeating duplicates (key flag 0x0080).
 int addentry(Store& s, int k, const std::string& sk, int64_t seq, uint32_t id) {
+  if (s.def.keys[static_cast<size_t>(k)].segs[0].flags & kfrepeat) seq = id;
   int found = 0;
   int st = haskey(s, k, sk, &found);
   if (st != stok) return st;

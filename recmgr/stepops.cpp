@@ -1,6 +1,7 @@
 // The Step operations (24, 33 to 35): records in physical (position) order.
 #include "recmgr/codes.h"
 #include "recmgr/engine.h"
+#include "recmgr/legacy_store.h"
 
 namespace recmgr {
 namespace {
@@ -19,6 +20,28 @@ StmtId stepstmt(const OpenFile& f, int op, int* nothing) {
   }
 }
 
+// The currency after a Step that found record rid with status st. A record
+// that cannot be read still becomes current, so the next Step goes on past
+// it (and Get Position names it).
+int stepped(OpenFile& f, int st, uint32_t rid) {
+  f.phys = physat;
+  f.pid = rid;
+  f.cur = rid;
+  f.curkeyonly = 0;
+  f.lkey = -1;
+  return st;
+}
+
+// The same Step on a legacy file.
+int legacystepped(OpenFile& f, Call& c, StmtId id) {
+  Found row;
+  int found = 0;
+  int st = legacystep(f, id, f.pid, row, &found);
+  if (st != stok) return st;
+  if (!found) return steof;
+  return stepped(f, putdata(c, row.rec.data(), static_cast<int>(row.rec.size())), row.id);
+}
+
 }  // namespace
 
 // Step First / Last / Next / Previous. Logical currency is given up.
@@ -29,6 +52,7 @@ int opsteprec(Call& c) {
   int nothing = 0;
   StmtId id = stepstmt(*f, c.op, &nothing);
   if (nothing) return steof;
+  if (f->legacy) return legacystepped(*f, c, id);
   sqlite3_stmt* q = storestmt(f->store, id);
   if (!q) return preparestatus(f->store);
   if (id == sqstepnext || id == sqstepprev) sqlite3_bind_int64(q, 1, f->pid);
@@ -40,17 +64,15 @@ int opsteprec(Call& c) {
   uint32_t rid = static_cast<uint32_t>(sqlite3_column_int64(q, 0));
   const void* rec = sqlite3_column_blob(q, 1);
   int reclen = sqlite3_column_bytes(q, 1);
-  // A damaged table page can give back a position not past the current one.
-  int backwards = (id == sqstepnext && rid <= f->pid) || (id == sqstepprev && rid >= f->pid);
-  st = (!rec || reclen < f->store.def.reclen || backwards) ? stio : putdata(c, rec, reclen);
+  // A damaged table page could give back a position not past the current
+  // one: status 2, and the currency stays where it was.
+  if ((id == sqstepnext && rid <= f->pid) || (id == sqstepprev && rid >= f->pid)) {
+    sqlite3_reset(q);
+    return stio;
+  }
+  st = (!rec || reclen < f->store.def.reclen) ? stio : putdata(c, rec, reclen);
   sqlite3_reset(q);
-  if (st != stok && st != stdatabuf) return st;
-  f->phys = physat;
-  f->pid = rid;
-  f->cur = rid;
-  f->curkeyonly = 0;
-  f->lkey = -1;
-  return st;
+  return stepped(*f, st, rid);
 }
 
 }  // namespace recmgr

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "recmgr/codes.h"
+#include "recmgr/fileform.h"
 #include "recmgr/probe.h"
 
 namespace recmgr {
@@ -83,6 +84,14 @@ std::string stmtsql(StmtId id) {
   return plainsql[id - lookupkinds];
 }
 
+// The flags column: the file flags in bits 0-15, the reserved duplicate
+// pointers in bits 16-23 and the pre-allocated pages in bits 24-39 (files
+// written before these were kept have 0 there).
+sqlite3_int64 storedflags(const FileDef& def) {
+  return sqlite3_int64(def.fileflags) | sqlite3_int64(def.dupptrs) << 16 |
+         sqlite3_int64(def.allocation) << 24;
+}
+
 // Writes the layout rows of a new file; returns an SQLite result code.
 int writelayout(Store& st, const FileDef& def) {
   sqlite3_stmt* s = nullptr;
@@ -93,7 +102,7 @@ int writelayout(Store& st, const FileDef& def) {
   sqlite3_bind_int(s, 2, schemaversion);
   sqlite3_bind_int(s, 3, def.reclen);
   sqlite3_bind_int(s, 4, def.pagesize);
-  sqlite3_bind_int(s, 5, def.fileflags);
+  sqlite3_bind_int64(s, 5, storedflags(def));
   if (def.acs) sqlite3_bind_blob(s, 6, def.acs->data(), acssize, SQLITE_STATIC);
   rc = sqlite3_step(s);
   sqlite3_finalize(s);
@@ -140,7 +149,10 @@ int readfilerow(Store& st) {
       status = stnotours;
     st.def.reclen = static_cast<uint16_t>(sqlite3_column_int(s, 2));
     st.def.pagesize = static_cast<uint16_t>(sqlite3_column_int(s, 3));
-    st.def.fileflags = static_cast<uint16_t>(sqlite3_column_int(s, 4));
+    sqlite3_int64 flags = sqlite3_column_int64(s, 4);
+    st.def.fileflags = static_cast<uint16_t>(flags);
+    st.def.dupptrs = static_cast<uint8_t>(flags >> 16);
+    st.def.allocation = static_cast<uint16_t>(flags >> 24);
     if (sqlite3_column_bytes(s, 5) == acssize) {
       Acs acs;
       std::memcpy(acs.data(), sqlite3_column_blob(s, 5), acssize);
@@ -198,7 +210,11 @@ int connect(const char* path, int flags, Store& st) {
   if (rc != SQLITE_OK) return rc;
   sqlite3_extended_result_codes(st.db, 0);
   sqlite3_busy_timeout(st.db, busyms);
-  return SQLITE_OK;
+  // Each write inside a user transaction is a savepoint. Its journal kept in
+  // memory is emptied when the write ends; one spilled to a temporary file
+  // is kept (and grows) until the transaction ends, one write in a long load
+  // being enough to spill it.
+  return sqlite3_exec(st.db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -212,8 +228,19 @@ Store::~Store() {
   if (db) sqlite3_close_v2(db);
 }
 
+namespace {
+int nomem = 0;  // the current call met SQLITE_NOMEM
+}  // namespace
+
+// 1 when the current call met SQLite's out-of-memory result.
+int outofmemory() { return nomem; }
+
+// Forgets the out-of-memory result of the last call.
+void clearoutofmemory() { nomem = 0; }
+
 // Status for an SQLite result code.
 int sqlstatus(int rc, int lockstatus) {
+  if ((rc & 0xFF) == SQLITE_NOMEM) nomem = 1;
   switch (rc & 0xFF) {
     case SQLITE_OK: case SQLITE_ROW: case SQLITE_DONE: return stok;
     case SQLITE_BUSY: case SQLITE_LOCKED: return lockstatus;

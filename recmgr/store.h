@@ -67,7 +67,11 @@ int storememory(const FileDef& def, Store& st);
 // The prepared statement (reset, bindings cleared), or null when preparing failed.
 sqlite3_stmt* storestmt(Store& st, StmtId id);
 
+// Forgets an out-of-memory result (each call starts without one).
+void clearoutofmemory();
+
 // Status for an SQLite result code; lockstatus is the status for a lock.
+// SQLITE_NOMEM is remembered for outofmemory() (fileform.h).
 int sqlstatus(int rc, int lockstatus);
 
 // Status of a statement storestmt could not prepare (84 for a lock).

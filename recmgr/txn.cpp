@@ -7,14 +7,15 @@ namespace recmgr {
 namespace {
 
 int txnactive = 0;   // a user transaction is open
-int txnfailed = 0;   // a commit failed during End
+int txnfailed = 0;   // the status of a commit that failed during End, else 0
 
 // Commits a file's user transaction.
 void commitfile(OpenFile& f) {
   if (!f.intxn) return;
-  if (storeexec(f.store, "COMMIT") != SQLITE_OK) {
+  int rc = storeexec(f.store, "COMMIT");
+  if (rc != SQLITE_OK) {
     storeexec(f.store, "ROLLBACK");
-    txnfailed = 1;
+    if (!txnfailed) txnfailed = sqlstatus(rc, sttxn);
   }
   f.intxn = 0;
 }
@@ -68,13 +69,15 @@ int txnbegin() {
   return stok;
 }
 
-// End Transaction (20): commits every file written since Begin.
+// End Transaction (20): commits every file written since Begin. A commit
+// that fails for a full disk says so (18); any other failure is 36.
 int txnend() {
   if (!txnactive) return stnotxn;
   txnfailed = 0;
   eachfile(commitfile);
   txnactive = 0;
-  return txnfailed ? sttxn : stok;
+  if (!txnfailed) return stok;
+  return txnfailed == stdiskfull ? stdiskfull : sttxn;
 }
 
 // Abort Transaction (21): undoes every write since Begin.

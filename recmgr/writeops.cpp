@@ -105,10 +105,11 @@ int removerecord(Store& s, uint32_t id, const std::vector<Entry>& old) {
   return st == stok ? setcounts(s, nrecs - 1, seq) : st;
 }
 
-// Checks that Update or Delete has a record to work on, on the right key path.
+// Checks that Update or Delete has a record to work on, on the right key path
+// (any path for key number -1).
 int checkcurrent(const OpenFile& f, const Call& c) {
   if (f.cur == 0 || f.curkeyonly) return stbadpos;
-  if (f.lkey >= 0 && c.keynum != f.lkey) return stdiffkeynum;
+  if (f.lkey >= 0 && c.keynum != f.lkey && c.keynum != -1) return stdiffkeynum;
   return stok;
 }
 
@@ -129,14 +130,15 @@ void placeentry(OpenFile& f, int k, const std::vector<Entry>& entries, uint32_t 
 
 }  // namespace
 
-// Insert (2): the record becomes current, logically on the key number given.
+// Insert (2): the record becomes current, logically on the key number given;
+// with key number -1 only physical currency moves to it and the key buffer
+// is left alone. The key number and key buffer were checked by checkrules.
 int opinsertrec(Call& c) {
   OpenFile* f = nullptr;
   int st = findfile(c.pos, &f);
   if (st != stok) return st;
   const FileDef& def = f->store.def;
   int nkeys = static_cast<int>(def.keys.size());
-  if (nkeys > 0 && (c.keynum < 0 || c.keynum >= nkeys)) return stbadkeynum;
   std::vector<uint8_t> rec;
   st = takerecord(*f, c, rec);
   if (st == stok) st = writebegin(*f);
@@ -149,10 +151,11 @@ int opinsertrec(Call& c) {
   st = writeend(*f, st);
   if (st != stok) return st;
   std::memcpy(c.data, rec.data(), def.reclen);  // autoincrement values filled in
-  f->cur = id;
-  f->curkeyonly = 0;
   f->phys = physat;
   f->pid = id;
+  if (c.keynum == -1 && nkeys > 0) return stok;
+  f->cur = id;
+  f->curkeyonly = 0;
   f->lkey = -1;
   if (nkeys > 0) {
     putkey(c, def.keys[static_cast<size_t>(c.keynum)], rec.data());
@@ -161,7 +164,8 @@ int opinsertrec(Call& c) {
   return stok;
 }
 
-// Update (3): rewrites the current record; keys that changed move.
+// Update (3): rewrites the current record; keys that changed move. Key
+// number -1 leaves the key buffer and logical currency as they were.
 int opupdaterec(Call& c) {
   OpenFile* f = nullptr;
   int st = findfile(c.pos, &f);
@@ -180,7 +184,7 @@ int opupdaterec(Call& c) {
   if (st == stok) st = moveentries(f->store, f->cur, before, after);
   if (st == stok) st = rewriterecord(f->store, f->cur, rec);
   st = writeend(*f, st);
-  if (st != stok) return st;
+  if (st != stok || c.keynum == -1) return st;
   int k = f->lkey >= 0 ? f->lkey : c.keynum;
   if (k >= 0 && k < static_cast<int>(def.keys.size())) {
     putkey(c, def.keys[static_cast<size_t>(k)], rec.data());

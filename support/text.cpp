@@ -40,7 +40,6 @@ const char* skipblanks(const char* text) {
 }
 
 // First character that is not a space.
-char* skipblanks(char* text) { return const_cast<char*>(skipblanks(const_cast<const char*>(text))); }
 
 // Copies at most size-1 characters and terminates.
 char* copyz(char* dest, const char* src, uint16_t size) {

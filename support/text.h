@@ -15,7 +15,6 @@ int isprefix(const char* prefix, const char* text);
 
 // First character of text that is not a space (code 32).
 const char* skipblanks(const char* text);
-char* skipblanks(char* text);
 
 // Copies at most size-1 characters and terminates; returns dest.
 char* copyz(char* dest, const char* src, uint16_t size);

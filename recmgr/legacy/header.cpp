@@ -1,32 +1,41 @@
 // The File Control Record: picking the current copy (6.x), checking the file
 // form and flags, and reading the key definitions.
 #include <string>
+#include <vector>
 
 #include "recmgr/legacy/internal.h"
 
 namespace legacy::detail {
 namespace {
 
-constexpr uint32_t keyblock = 30;   // bytes per segment block
-constexpr uint32_t firstblock = 0x110;  // pre-6: segment blocks start here
 constexpr uint16_t maxkeys = 119;
 
 // 6.x: the FCR copy (page 0 or 1) with the higher u32 usage count; page 0 on a tie
 // or when page 1 is not an FCR.
-uint32_t currentfcr(const Image& im) {
-  const uint8_t* b = im.page(1);
-  if (b[0] != 'F' || b[1] != 'C' || b[2] != 0 || b[3] != 0) return 0;
-  return u32(b + 4) > u32(im.page(0) + 4) ? 1 : 0;
+uint32_t currentfcr(const uint8_t* p0, const uint8_t* p1) {
+  if (p1[0] != 'F' || p1[1] != 'C' || p1[2] != 0 || p1[3] != 0) return 0;
+  return u32(p1 + fcrusage) > u32(p0 + fcrusage) ? 1 : 0;
 }
 
-// Checks the file size against the page size and picks the current FCR.
-int locatefcr(Image& im, int form, Header& h, std::string& why) {
-  im.ps = u16(im.p + 8);
-  im.npages = static_cast<uint32_t>(im.n / im.ps);
+// Checks the file size against the page size and reads the current FCR into fcr.
+int locatefcr(Source& src, int form, Header& h, std::vector<uint8_t>& fcr, std::string& why) {
+  uint8_t head[16];
+  if (src.size < sizeof head) return fail(why, stdamaged, "the file is shorter than its header");
+  if (int st = src.readat(0, sizeof head, head, why)) return st;
+  src.ps = u16(head + fcrpagesize);
+  src.npages = static_cast<uint32_t>(src.size / src.ps);
   uint32_t minpages = form == fmtv6 ? 4 : 1;
-  if (im.npages < minpages) return fail(why, stdamaged, "the file is shorter than its header");
-  h.fcrpage = form == fmtv6 ? currentfcr(im) : 0;
-  if (u16(im.page(h.fcrpage) + 8) != im.ps)
+  if (src.npages < minpages) return fail(why, stdamaged, "the file is shorter than its header");
+  std::vector<uint8_t> p0(src.ps), p1;
+  if (int st = src.readat(0, src.ps, p0.data(), why)) return st;
+  h.fcrpage = 0;
+  if (form == fmtv6) {
+    p1.resize(src.ps);
+    if (int st = src.readat(src.ps, src.ps, p1.data(), why)) return st;
+    h.fcrpage = currentfcr(p0.data(), p1.data());
+  }
+  fcr = h.fcrpage ? std::move(p1) : std::move(p0);
+  if (u16(fcr.data() + fcrpagesize) != src.ps)
     return fail(why, stdamaged, "the two file control records give different page sizes");
   return stok;
 }
@@ -34,7 +43,7 @@ int locatefcr(Image& im, int form, Header& h, std::string& why) {
 // Refuses what this reader cannot serve: later 6.x versions, compressed,
 // key-only and variable-tail-table files, a file left in accelerated mode.
 int checkform(const Header& h, const uint8_t* fcr, std::string& why) {
-  if (h.form == fmtv6 && h.version != 0x0600 && h.version != 0x0610)
+  if (h.form == fmtv6 && h.version != version60 && h.version != version61)
     return fail(why, stnotlegacy, "the file is of a later record manager version (not 6.0 or 6.1)");
   if (h.userflags & ffcompress)
     return fail(why, stnotlegacy, "the file holds compressed records, which cannot be read");
@@ -43,9 +52,9 @@ int checkform(const Header& h, const uint8_t* fcr, std::string& why) {
   if (h.userflags & ffvats)
     return fail(why, stnotlegacy,
                 "the file keeps variable-tail allocation tables, which cannot be read");
-  if (u16(fcr + 0x0A) != 0)
+  if (u16(fcr + fcraccel) != 0)
     return fail(why, staccel, "the file was left open in accelerated mode");
-  if (h.form == fmtpre6 && u16(fcr + 0x22) == 0xFFFF)
+  if (h.form == fmtpre6 && u16(fcr + fcrrecovery) == 0xFFFF)
     return fail(why, stdamaged, "the file is marked inconsistent and needs recovery");
   return stok;
 }
@@ -53,46 +62,47 @@ int checkform(const Header& h, const uint8_t* fcr, std::string& why) {
 // Reads the counts, lengths and flags of the FCR.
 void readfields(const uint8_t* fcr, int form, Header& h) {
   h.form = form;
-  h.version = form == fmtv6 ? u16(fcr + 0x4A) : fcr[7];
-  h.freechain = swapped(fcr + 0x10);
-  h.nkeys = u16(fcr + 0x14);
-  h.reclen = u16(fcr + 0x16);
-  h.physlen = u16(fcr + 0x18);
-  h.nrecords = static_cast<uint32_t>(u16(fcr + 0x1A)) << 16 | u16(fcr + 0x1C);
-  h.pagecount = static_cast<uint32_t>(u16(fcr + 0x26)) << 16 | u16(fcr + 0x28);
-  h.varflag = fcr[0x38];
-  h.userflags = u16(fcr + 0x106);
-  h.variable = h.varflag == 0xFF || h.varflag == 0xFD || (h.userflags & ffvariable);
-  h.truncate = h.variable && (h.varflag == 0xFD || (h.userflags & fftruncate));
+  h.version = form == fmtv6 ? u16(fcr + fcrversion) : fcr[fcrlevel];
+  h.usage = form == fmtv6 ? u32(fcr + fcrusage) : 0;
+  h.freechain = swapped(fcr + fcrfreechain);
+  h.nkeys = u16(fcr + fcrnkeys);
+  h.reclen = u16(fcr + fcrreclen);
+  h.physlen = u16(fcr + fcrphyslen);
+  h.nrecords = static_cast<uint32_t>(u16(fcr + fcrrecshigh)) << 16 | u16(fcr + fcrrecslow);
+  h.pagecount = static_cast<uint32_t>(u16(fcr + fcrpageshigh)) << 16 | u16(fcr + fcrpageslow);
+  h.varflag = fcr[fcrvarflag];
+  h.userflags = u16(fcr + fcrfileflags);
+  h.variable = h.varflag == varflagvariable || h.varflag == varflagtruncate || (h.userflags & ffvariable);
+  h.truncate = h.variable && (h.varflag == varflagtruncate || (h.userflags & fftruncate));
 }
 
 // One segment block at FCR offset b; the 6.x offset counts the usage word.
 int readsegment(const uint8_t* fcr, uint32_t b, const Header& h, RawSeg& rs, std::string& why) {
   const uint8_t* p = fcr + b;
   Segment& s = rs.seg;
-  s.flags = u16(p + 0x08);
-  uint16_t off = u16(p + 0x14);
+  s.flags = u16(p + kbflags);
+  uint16_t off = u16(p + kboffset);
   if (h.form == fmtv6) {
     if (off < 2) return fail(why, stdamaged, "a key segment lies before the record");
     off = static_cast<uint16_t>(off - 2);
   }
   s.offset = off;
-  s.len = u16(p + 0x16);
-  s.type = p[0x1C];
-  s.nullval = p[0x1D];
-  // Only 6.1 numbers its ACS pages: byte 0x19 holds bits 16-23, the word at 0x1A bits 0-15.
-  if (h.form == fmtv6 && h.version == 0x0610) rs.acspage = static_cast<uint32_t>(p[0x19]) << 16 | u16(p + 0x1A);
+  s.len = u16(p + kblen);
+  s.type = p[kbtype];
+  s.nullval = p[kbnull];
+  // Only 6.1 numbers its ACS pages: the byte holds bits 16-23, the word bits 0-15.
+  if (h.form == fmtv6 && h.version == version61) rs.acspage = static_cast<uint32_t>(p[kbacshigh]) << 16 | u16(p + kbacslow);
   if (s.len == 0 || static_cast<uint32_t>(s.offset) + s.len > h.reclen)
     return fail(why, stdamaged, "a key segment lies outside the fixed part of the record");
   return stok;
 }
 
 // The segments of one key from its first block at FCR offset b.
-int readkey(const Image& im, const uint8_t* fcr, uint32_t& b, Header& h, std::string& why) {
+int readkey(const Source& src, const uint8_t* fcr, uint32_t& b, Header& h, std::string& why) {
   std::vector<RawSeg> segs;
   uint32_t total = 0;
   for (;;) {
-    if (b + keyblock > im.ps) return fail(why, stdamaged, "the key definitions run past the header page");
+    if (b + keyblock > src.ps) return fail(why, stdamaged, "the key definitions run past the header page");
     RawSeg rs;
     if (int st = readsegment(fcr, b, h, rs, why)) return st;
     total += rs.seg.len;
@@ -106,26 +116,26 @@ int readkey(const Image& im, const uint8_t* fcr, uint32_t& b, Header& h, std::st
 }
 
 // All keys: pre-6 blocks follow each other from 0x110, 6.x keys start where the KAT says.
-int readkeys(const Image& im, const uint8_t* fcr, Header& h, std::string& why) {
+int readkeys(const Source& src, const uint8_t* fcr, Header& h, std::string& why) {
   if (h.nkeys > maxkeys) return fail(why, stdamaged, "the header gives more than 119 keys");
-  uint32_t kat = u16(fcr + 0x78);
-  if (h.form == fmtv6 && (fcr[0x76] != h.nkeys || kat + 2u * h.nkeys > im.ps))
+  uint32_t kat = u16(fcr + fcrkatat);
+  if (h.form == fmtv6 && (fcr[fcrkatcount] != h.nkeys || kat + 2u * h.nkeys > src.ps))
     return fail(why, stdamaged, "the key attribute table does not match the number of keys");
-  uint32_t b = firstblock;
+  uint32_t b = fcrfirstkey;
   for (uint16_t k = 0; k < h.nkeys; k++) {
     if (h.form == fmtv6) b = u16(fcr + kat + 2 * k);
-    if (int st = readkey(im, fcr, b, h, why)) return st;
+    if (int st = readkey(src, fcr, b, h, why)) return st;
   }
   return stok;
 }
 
 // Checks the record lengths against the page size and the slot layout.
-int checklengths(const Image& im, const Header& h, std::string& why) {
+int checklengths(const Source& src, const Header& h, std::string& why) {
   int nlinked = 0;
   for (const auto& segs : h.keys) nlinked += keylinked(h.form, segs[0].seg.flags);
   SlotLayout sl = slotlayout(h.form, h.variable, h.truncate, h.reclen, nlinked);
   if (h.reclen == 0) return fail(why, stdamaged, "the header gives a record length of 0");
-  if (h.physlen < sl.need || h.physlen > im.ps - 6)
+  if (h.physlen < sl.need || h.physlen > src.ps - pageheader)
     return fail(why, stdamaged, "the physical record length does not fit the record layout");
   return stok;
 }
@@ -133,15 +143,19 @@ int checklengths(const Image& im, const Header& h, std::string& why) {
 }  // namespace
 
 // Reads and checks the current FCR and the key definitions.
-int readheader(Image& im, int form, Header& h, std::string& why) {
-  if (int st = locatefcr(im, form, h, why)) return st;
-  const uint8_t* fcr = im.page(h.fcrpage);
+int readheader(Source& src, int form, Header& h, std::string& why) {
+  h = Header{};
+  std::vector<uint8_t> page;
+  if (int st = locatefcr(src, form, h, page, why)) return st;
+  const uint8_t* fcr = page.data();
+  uint32_t fcrpage = h.fcrpage;
   readfields(fcr, form, h);
+  h.fcrpage = fcrpage;
   if (int st = checkform(h, fcr, why)) return st;
-  if (form == fmtpre6 && h.pagecount > im.npages)
+  if (form == fmtpre6 && h.pagecount > src.npages)
     return fail(why, stdamaged, "the file is shorter than its page count (truncated)");
-  if (int st = readkeys(im, fcr, h, why)) return st;
-  return checklengths(im, h, why);
+  if (int st = readkeys(src, fcr, h, why)) return st;
+  return checklengths(src, h, why);
 }
 
 // Duplicate keys keep linked chains, except 6.1 repeating duplicates (flag 0x80
@@ -167,7 +181,7 @@ SlotLayout slotlayout(int form, int variable, int truncate, uint16_t reclen, int
     at += 2;
   }
   sl.dups = at;
-  sl.need = at + 8u * static_cast<uint32_t>(nlinked);
+  sl.need = at + dupsize * static_cast<uint32_t>(nlinked);
   return sl;
 }
 

@@ -1,5 +1,6 @@
-// Reading a legacy file: the whole file in one read, then header, pages,
-// collating sequences, records and duplicate chains in turn.
+// Opening a legacy file: its header, key definitions, page allocation
+// tables and collating sequences, nothing more; and the file's stamp for
+// change detection.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,13 +16,16 @@ namespace {
 
 using namespace detail;
 
-// The layout part of out from the header: lengths, flags and keys.
-void takelayout(const Header& h, uint32_t ps, File& out) {
+// The layout part of the state from the header: lengths, flags and keys.
+void takelayout(State& s) {
+  const Header& h = s.h;
+  Layout& out = s.lay;
+  out = Layout{};
   out.form = h.form;
   out.version = h.version;
   out.reclen = h.reclen;
   out.physlen = h.physlen;
-  out.pagesize = static_cast<uint16_t>(ps);
+  out.pagesize = static_cast<uint16_t>(s.src.ps);
   out.fileflags = h.userflags;
   if (h.variable) out.fileflags |= ffvariable;
   if (h.truncate) out.fileflags |= fftruncate;
@@ -35,35 +39,9 @@ void takelayout(const Header& h, uint32_t ps, File& out) {
     if (keylinked(h.form, k.segs[0].flags)) k.linked = out.nlinked++;
     out.keys.push_back(std::move(k));
   }
-}
-
-// The reading steps after the form is known.
-int readlegacy(const uint8_t* data, size_t n, int form, File& out, std::string& why) {
-  Image im{data, n};
-  Header h;
-  if (int st = readheader(im, form, h, why)) return st;
-  takelayout(h, im.ps, out);
-  PageMap pm;
-  if (int st = mappages(im, h, pm, why)) return st;
-  if (int st = readacs(im, h, pm, out, why)) return st;
-  std::vector<uint32_t> links;
-  if (int st = readrecords(im, h, pm, out, links, why)) return st;
-  return linkchains(im, out, links, why);
-}
-
-// Reads all n bytes of fd into buf; returns 0 or an errno value.
-int readall(int fd, std::vector<uint8_t>& buf, size_t n) {
-  buf.resize(n);
-  size_t got = 0;
-  while (got < n) {
-    ssize_t r = ::read(fd, buf.data() + got, n - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return errno;
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
-  }
-  buf.resize(got);
-  return 0;
+  s.sl = slotlayout(h.form, h.variable, h.truncate, h.reclen, out.nlinked);
+  s.slots = (s.src.ps - pageheader) / h.physlen;
+  if (h.form == fmtv6 && h.physlen > s.sl.need) out.sparedups = static_cast<uint8_t>((h.physlen - s.sl.need) / 8);
 }
 
 // Status for a failed open.
@@ -74,43 +52,101 @@ int openstatus(int err, const char* path, std::string& why) {
   return fail(why, stdamaged, text);
 }
 
-}  // namespace
-
-// Reads the legacy file at path into out.
-int read(const char* path, File& out, std::string& why) {
-  out = File{};
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return openstatus(errno, path, why);
-  struct stat sb {};
-  int err = ::fstat(fd, &sb) ? errno : 0;
-  std::vector<uint8_t> buf;
-  if (!err && !S_ISREG(sb.st_mode)) {
-    ::close(fd);
-    return fail(why, stnofile, std::string(path) + ": not a regular file");
-  }
-  // Positions are 32-bit file offsets: larger files cannot be legacy files.
-  if (!err && static_cast<uint64_t>(sb.st_size) >= detail::none32) {
-    ::close(fd);
-    return fail(why, stdamaged, std::string(path) + ": too large for a record file");
-  }
-  if (!err) err = readall(fd, buf, static_cast<size_t>(sb.st_size));
-  ::close(fd);
-  if (err) return fail(why, stdamaged, std::string(path) + ": " + std::strerror(err));
-  return readimage(buf.data(), buf.size(), out, why);
+// The form of the file from its first bytes.
+int headform(const Source& src, std::string& why) {
+  uint8_t head[headsize] = {};
+  size_t n = src.size < headsize ? static_cast<size_t>(src.size) : headsize;
+  if (n && src.readat(0, n, head, why)) return -1;
+  int form = format(head, n);
+  if (form == fmtours) return fail(why, -stnotlegacy, "the file is in the engine's own form, not a legacy file");
+  if (form != fmtpre6 && form != fmtv6) return fail(why, -stnotlegacy, "not a record file");
+  return form;
 }
 
-// Reads a legacy file image already in memory.
-int readimage(const uint8_t* data, size_t n, File& out, std::string& why) {
-  out = File{};
-  int form = format(data, n);
-  if (form == fmtours) return fail(why, stnotlegacy, "the file is in the engine's own form, not a legacy file");
-  if (form != fmtpre6 && form != fmtv6) return fail(why, stnotlegacy, "not a record file");
-  int st = readlegacy(data, n, form, out, why);
-  if (st) out = File{};
+}  // namespace
+
+Reader::Reader() : s(std::make_unique<State>()) {}
+
+Reader::~Reader() {
+  if (fd >= 0) ::close(fd);
+}
+
+const Layout& Reader::layout() const { return s->lay; }
+
+void Reader::strict() {
+  s->strict = 1;
+  s->blankbudget = 4 * s->src.size + 65536;
+}
+
+// Reads header, tables and collating sequences from the source.
+int Reader::openfrom(std::string& why) {
+  int form = headform(s->src, why);
+  if (form == -1) return stdamaged;
+  if (form < 0) return -form;
+  s->freeread = 0;
+  s->freed.clear();
+  s->taken.clear();
+  s->src.forget();
+  if (int st = readheader(s->src, form, s->h, why)) return st;
+  takelayout(*s);
+  mappages(s->src, s->h, s->pm);
+  return readacs(*s, why);
+}
+
+int Reader::open(const char* path, std::string& why) {
+  if (fd >= 0) ::close(fd);
+  fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return openstatus(errno, path, why);
+  struct stat sb {};
+  if (::fstat(fd, &sb) != 0) return openstatus(errno, path, why);
+  if (!S_ISREG(sb.st_mode)) return fail(why, stnofile, std::string(path) + ": not a regular file");
+  // Positions are 32-bit file offsets: larger files cannot be legacy files.
+  if (static_cast<uint64_t>(sb.st_size) >= none32)
+    return fail(why, stdamaged, std::string(path) + ": too large for a record file");
+  s->src.usefd(fd, static_cast<uint64_t>(sb.st_size));
+  return openfrom(why);
+}
+
+int Reader::openimage(const uint8_t* data, size_t n, std::string& why) {
+  s->src.useimage(data, n);
+  return openfrom(why);
+}
+
+int Reader::reopen(std::string& why) {
+  uint64_t n = s->src.currentsize();
+  if (n >= none32) return fail(why, stdamaged, "the file grew too large for a record file");
+  s->src.size = n;
+  int strict = s->strict;
+  int st = openfrom(why);
+  if (strict) this->strict();
   return st;
 }
 
-// The bytes of record i.
-const uint8_t* recdata(const File& f, size_t i) { return f.bytes.data() + f.records[i].start; }
+void Reader::forget() { s->src.forget(); }
+
+Stamp Reader::stamp() const {
+  return {s->src.size, s->h.fcrpage, s->h.usage, s->h.nrecords, s->h.pagecount};
+}
+
+// The stamp of the file as it is now: its size and the counters of its
+// current control record.
+int Reader::currentstamp(Stamp& out, std::string& why) {
+  out = Stamp{};
+  out.size = s->src.currentsize();
+  uint8_t fcr[2][fcrstampbytes] = {};
+  int copies = s->h.form == fmtv6 ? 2 : 1;
+  for (int i = 0; i < copies; i++)
+    if (out.size < static_cast<uint64_t>(i + 1) * s->src.ps ||
+        s->src.readat(static_cast<uint64_t>(i) * s->src.ps, sizeof fcr[i], fcr[i], why))
+      return stdamaged;
+  uint32_t cur = 0;
+  if (copies == 2 && fcr[1][0] == 'F' && fcr[1][1] == 'C' && u32(fcr[1] + fcrusage) > u32(fcr[0] + fcrusage)) cur = 1;
+  const uint8_t* f = fcr[cur];
+  out.fcrpage = cur;
+  out.usage = copies == 2 ? u32(f + fcrusage) : 0;
+  out.nrecords = static_cast<uint32_t>(u16(f + fcrrecshigh)) << 16 | u16(f + fcrrecslow);
+  out.pagecount = static_cast<uint32_t>(u16(f + fcrpageshigh)) << 16 | u16(f + fcrpageslow);
+  return stok;
+}
 
 }  // namespace legacy

@@ -1,178 +1,255 @@
-// Records from the data pages: live slots, the pre-6 free chain, variable
-// tails reassembled from their fragments, truncated blanks restored, and the
-// header's record count checked.
+// Single records read from the file: the slot at a position, the pre-6 free
+// chain, variable tails reassembled from their fragments, truncated blanks
+// restored; and stepping from one live position to the next.
 #include <algorithm>
 #include <array>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "recmgr/legacy/internal.h"
 
 namespace legacy::detail {
 namespace {
 
-// Everything one pass over the data pages needs.
-struct Pass {
-  const Image& im;
-  const Header& h;
-  const PageMap& pm;
-  File& out;
-  std::vector<uint32_t>& links;
-  std::string& why;
-  SlotLayout sl{};
-  int nlinked = 0;
-  uint32_t slots = 0;                          // slots per data page
-  std::unordered_set<uint32_t> freed;          // pre-6: positions on the free chain
-  std::vector<std::array<uint64_t, 4>> frags;  // per physical page: fragments already taken
-  uint64_t blankbudget = 0;                    // bound on restored blanks over the file
-};
-
 // Pre-6: 1 when the file offset is the start of a slot on a data page.
-int isslot(const Pass& ps, uint32_t addr) {
-  uint32_t pg = addr / ps.im.ps, off = addr % ps.im.ps;
-  if (pg == 0 || pg >= ps.im.npages || !(ps.im.page(pg)[5] & 0x80) || off < 6) return 0;
-  return (off - 6) % ps.h.physlen == 0 && (off - 6) / ps.h.physlen < ps.slots;
-}
-
-// Pre-6: collects the free chain that starts at FCR 0x10.
-int collectfree(Pass& ps) {
-  for (uint32_t addr = ps.h.freechain; addr != none32;) {
-    // A deleted slot holds the next address in its first 4 bytes.
-    if (addr > ps.im.n - 4) return fail(ps.why, stdamaged, "the free-record chain points outside the file");
-    if (!isslot(ps, addr)) return fail(ps.why, stdamaged, "the free-record chain names no record slot");
-    if (!ps.freed.insert(addr).second) return fail(ps.why, stdamaged, "the free-record chain has a loop");
-    addr = swapped(ps.im.p + addr);
-  }
-  return stok;
+int isslot(State& s, uint32_t addr, std::string& why) {
+  uint32_t pg = addr / s.src.ps, off = addr % s.src.ps;
+  if (pg == 0 || pg >= s.src.npages || off < pageheader) return 0;
+  uint8_t head[pageheader];
+  if (s.src.readat(static_cast<uint64_t>(pg) * s.src.ps, pageheader, head, why) || !(head[phdatabyte] & phdatabit)) return 0;
+  return (off - pageheader) % s.h.physlen == 0 && (off - pageheader) / s.h.physlen < s.slots;
 }
 
 // Offset and length of fragment f's bytes on a variable page: the fragment
 // table grows down from the page end, and a fragment ends where the next
 // fragment in use (f + 1, f + 2, ...) begins.
-int fragment(const Pass& ps, const uint8_t* pg, uint32_t f, uint32_t& off, uint32_t& len) {
-  int64_t at = static_cast<int64_t>(ps.im.ps) - 2 - 2 * static_cast<int64_t>(f);
-  if (at < 6) return fail(ps.why, stdamaged, "a variable-tail pointer names no fragment");
+int fragment(const State& s, const uint8_t* pg, uint32_t f, uint32_t& off, uint32_t& len, std::string& why) {
+  int64_t at = static_cast<int64_t>(s.src.ps) - 2 - 2 * static_cast<int64_t>(f);
+  if (at < pageheader) return fail(why, stdamaged, "a variable-tail pointer names no fragment");
   uint16_t e = u16(pg + at);
-  if (e == 0xFFFF) return fail(ps.why, stdamaged, "a variable-tail pointer names a deleted fragment");
-  off = e & 0x7FFF;
-  if (off < 6 || off > at) return fail(ps.why, stdamaged, "a variable page's fragment table is damaged");
+  if (e == 0xFFFF) return fail(why, stdamaged, "a variable-tail pointer names a deleted fragment");
+  off = e & fragoffset;
+  if (off < pageheader || off > at) return fail(why, stdamaged, "a variable page's fragment table is damaged");
   for (uint32_t g = f + 1; g <= 256; g++) {
-    int64_t gat = static_cast<int64_t>(ps.im.ps) - 2 - 2 * static_cast<int64_t>(g);
-    if (gat < 6 || gat < off) break;
+    int64_t gat = static_cast<int64_t>(s.src.ps) - 2 - 2 * static_cast<int64_t>(g);
+    if (gat < pageheader || gat < off) break;
     uint16_t ge = u16(pg + gat);
     if (ge == 0xFFFF) continue;
-    uint32_t end = ge & 0x7FFF;
+    uint32_t end = ge & fragoffset;
     if (end < off || end > gat) break;
     len = end - off;
     return stok;
   }
-  return fail(ps.why, stdamaged, "a variable page's fragment table is damaged");
+  return fail(why, stdamaged, "a variable page's fragment table is damaged");
 }
 
-// Marks fragment f of physical page phys as taken; a second use is a loop
-// (or two records sharing one tail).
-int takefragment(Pass& ps, uint32_t phys, uint32_t f) {
-  uint64_t& word = ps.frags[phys][f / 64];
+// Marks fragment f of physical page phys as taken (within this record, and
+// over the file in whole reads); a second use is a loop or a shared tail.
+int takefragment(State& s, std::vector<uint64_t>& mine, uint32_t phys, uint32_t f, std::string& why) {
+  uint64_t id = static_cast<uint64_t>(phys) << 8 | f;
+  if (std::find(mine.begin(), mine.end(), id) != mine.end())
+    return fail(why, stdamaged, "a variable-tail chain has a loop");
+  mine.push_back(id);
+  if (!s.strict) return stok;
+  if (s.taken.size() < s.src.npages) s.taken.resize(s.src.npages);
+  uint64_t& word = s.taken[phys][f / 64];
   uint64_t bit = uint64_t{1} << (f % 64);
-  if (word & bit) return fail(ps.why, stdamaged, "a variable-tail chain has a loop");
+  if (word & bit) return fail(why, stdamaged, "a variable-tail chain has a loop");
   word |= bit;
   return stok;
 }
 
-// Appends the variable tail that the 4-byte pointer at ptr starts: page bits
+// Appends the variable tail that the 4-byte pointer ptr starts: page bits
 // 16-23, 0-7, 8-15, then the fragment number; page FFFFFF ends the tail.
-int readtail(Pass& ps, const uint8_t* ptr) {
+int readtail(State& s, const uint8_t* ptr, std::vector<uint8_t>& out, std::string& why) {
   uint8_t next[4];
-  std::copy(ptr, ptr + 4, next);
+  std::copy(ptr, ptr + tailptrsize, next);
+  std::vector<uint64_t> mine;
   for (;;) {
     uint32_t page = static_cast<uint32_t>(next[0]) << 16 | next[2] << 8 | next[1];
     if (page == nopage) return stok;
     uint32_t phys = 0, off = 0, len = 0, f = next[3];
-    if (int st = resolvepage(ps.im, ps.h, ps.pm, page, ptvar, phys, ps.why)) return st;
-    const uint8_t* pg = ps.im.page(phys);
-    if (int st = fragment(ps, pg, f, off, len)) return st;
-    if (int st = takefragment(ps, phys, f)) return st;
+    if (int st = resolvepage(s, page, ptvar, phys, why)) return st;
+    const uint8_t* pg = nullptr;
+    if (int st = s.src.page(phys, pg, why)) return st;
+    if (int st = fragment(s, pg, f, off, len, why)) return st;
+    if (int st = takefragment(s, mine, phys, f, why)) return st;
     // 6.x fragments all start with the next pointer; pre-6 ones only when
     // bit 15 of their table entry is set.
-    int chained = ps.h.form == fmtv6 || (u16(pg + ps.im.ps - 2 - 2 * f) & 0x8000);
-    if (chained && len < 4) return fail(ps.why, stdamaged, "a variable-tail fragment is too short");
-    uint32_t skip = chained ? 4 : 0;
-    ps.out.bytes.insert(ps.out.bytes.end(), pg + off + skip, pg + off + len);
+    int chained = s.h.form == fmtv6 || (u16(pg + s.src.ps - 2 - 2 * f) & fragchained);
+    if (chained && len < tailptrsize) return fail(why, stdamaged, "a variable-tail fragment is too short");
+    uint32_t skip = chained ? tailptrsize : 0;
+    out.insert(out.end(), pg + off + skip, pg + off + len);
     if (!chained) return stok;
-    std::copy(pg + off, pg + off + 4, next);
+    std::copy(pg + off, pg + off + tailptrsize, next);
   }
 }
 
 // Truncated records: appends the stored count of trailing blanks (unverified place).
-int restoreblanks(Pass& ps, const uint8_t* slot) {
-  uint16_t n = u16(slot + ps.sl.blanks);
-  if (n > ps.blankbudget) return fail(ps.why, stdamaged, "the blank counts of truncated records are implausible");
-  ps.blankbudget -= n;
-  ps.out.bytes.insert(ps.out.bytes.end(), n, ' ');
-  return stok;
-}
-
-// Takes the record in a live slot at position pos.
-int takerecord(Pass& ps, const uint8_t* slot, uint32_t pos) {
-  size_t start = ps.out.bytes.size();
-  ps.out.bytes.insert(ps.out.bytes.end(), slot + ps.sl.data, slot + ps.sl.data + ps.h.reclen);
-  if (ps.sl.tail >= 0)
-    if (int st = readtail(ps, slot + ps.sl.tail)) return st;
-  if (ps.sl.blanks >= 0)
-    if (int st = restoreblanks(ps, slot)) return st;
-  ps.out.records.push_back({pos, static_cast<uint32_t>(start), static_cast<uint32_t>(ps.out.bytes.size() - start)});
-  for (int j = 0; j < ps.nlinked; j++) {
-    ps.links.push_back(swapped(slot + ps.sl.dups + 8 * j));
-    ps.links.push_back(swapped(slot + ps.sl.dups + 8 * j + 4));
+int restoreblanks(State& s, const uint8_t* slot, std::vector<uint8_t>& out, std::string& why) {
+  uint16_t n = u16(slot + s.sl.blanks);
+  if (s.strict) {
+    if (n > s.blankbudget) return fail(why, stdamaged, "the blank counts of truncated records are implausible");
+    s.blankbudget -= n;
   }
+  out.insert(out.end(), n, ' ');
   return stok;
 }
 
-// 1 when a slot holds a record: 6.x a usage count other than 0; pre-6 not on
-// the free chain and not all zero (never used).
-int slotlive(const Pass& ps, const uint8_t* slot, uint32_t pos) {
-  if (ps.h.form == fmtv6) return u16(slot) != 0;
-  if (ps.freed.count(pos)) return 0;
-  return !std::all_of(slot, slot + ps.h.physlen, [](uint8_t b) { return b == 0; });
+// The physical page of position page number `number`: 1 found, 0 when no
+// data page has that number, -1 on damage (why says).
+int physof(State& s, uint32_t number, uint32_t& phys, std::string& why) {
+  if (s.h.form == fmtpre6) {
+    if (number == 0 || number >= s.src.npages) return 0;
+    phys = number;
+    return 1;
+  }
+  uint8_t type = 0;
+  if (pageentry(s, number, phys, type, why)) return -1;
+  return type == ptdata && phys != nopage ? 1 : 0;
 }
 
-// All slots of one data page.
-int readpage(Pass& ps, const DataPage& dp) {
-  const uint8_t* pg = ps.im.page(dp.phys);
-  for (uint32_t i = 0; i < ps.slots; i++) {
-    uint32_t off = 6 + i * ps.h.physlen;
-    uint64_t pos = static_cast<uint64_t>(dp.number) * ps.im.ps + off;
-    if (pos >= none32) return fail(ps.why, stdamaged, "a record lies beyond the addressable range");
-    if (!slotlive(ps, pg + off, static_cast<uint32_t>(pos))) continue;
-    // Live records past the header's count mean the count does not match.
-    if (ps.out.records.size() == ps.h.nrecords)
-      return fail(ps.why, stdamaged, "the data pages hold more records than the header counts");
-    if (int st = takerecord(ps, pg + off, static_cast<uint32_t>(pos))) return st;
+// Slot index of pos on its page, or -1 when pos is not a slot start.
+int64_t slotindex(const State& s, uint32_t pos) {
+  uint32_t off = pos % s.src.ps;
+  if (off < pageheader || (off - pageheader) % s.h.physlen) return -1;
+  uint32_t i = (off - pageheader) / s.h.physlen;
+  return i < s.slots ? i : -1;
+}
+
+// The last page number positions can have.
+uint32_t lastnumber(const State& s) { return s.h.form == fmtpre6 ? s.src.npages - 1 : s.pm.count; }
+
+// The next (dir 1) or previous (dir -1) page number after `number` that is
+// a data page, into next (0 when there is none); returns a status.
+int nextpage(State& s, uint32_t number, int dir, uint32_t& next, std::string& why) {
+  next = 0;
+  int64_t n = static_cast<int64_t>(number) + dir;
+  for (; n >= 1 && n <= static_cast<int64_t>(lastnumber(s)); n += dir) {
+    uint32_t phys = 0;
+    int got = physof(s, static_cast<uint32_t>(n), phys, why);
+    if (got < 0) return stdamaged;
+    if (got) return next = static_cast<uint32_t>(n), stok;
   }
   return stok;
 }
 
 }  // namespace
 
-// Reads every live record of the data pages into out.
-int readrecords(const Image& im, const Header& h, const PageMap& pm, File& out,
-                std::vector<uint32_t>& links, std::string& why) {
-  Pass ps{im, h, pm, out, links, why, {}, 0, 0, {}, {}, 0};
-  ps.nlinked = out.nlinked;
-  ps.sl = slotlayout(h.form, h.variable, h.truncate, h.reclen, ps.nlinked);
-  ps.slots = (im.ps - 6) / h.physlen;
-  ps.frags.assign(im.npages, {});
-  ps.blankbudget = 4 * static_cast<uint64_t>(im.n) + 65536;
-  if (h.form == fmtpre6)
-    if (int st = collectfree(ps)) return st;
-  uint64_t maxrecs = static_cast<uint64_t>(pm.data.size()) * ps.slots;
-  out.records.reserve(static_cast<size_t>(std::min<uint64_t>(h.nrecords, maxrecs)));
-  for (const DataPage& dp : pm.data)
-    if (int st = readpage(ps, dp)) return st;
-  if (out.records.size() != h.nrecords)
-    return fail(why, stdamaged, "the header counts " + std::to_string(h.nrecords) + " records, the data pages hold " +
-                                    std::to_string(out.records.size()));
+// Pre-6: collects the free chain that starts at FCR 0x10 (read past the
+// page cache, which keeps the pages of records read).
+int collectfree(State& s, std::string& why) {
+  if (s.h.form != fmtpre6 || s.freeread) return stok;
+  std::vector<uint32_t> seen;
+  for (uint32_t addr = s.h.freechain; addr != none32;) {
+    // A deleted slot holds the next address in its first 4 bytes.
+    if (addr > s.src.size - 4) return fail(why, stdamaged, "the free-record chain points outside the file");
+    if (!isslot(s, addr, why)) return fail(why, stdamaged, "the free-record chain names no record slot");
+    if (seen.size() > s.src.size / s.h.physlen) return fail(why, stdamaged, "the free-record chain has a loop");
+    seen.push_back(addr);
+    uint8_t next[4];
+    if (int st = s.src.readat(addr, sizeof next, next, why)) return st;
+    addr = swapped(next);
+  }
+  std::sort(seen.begin(), seen.end());
+  if (std::adjacent_find(seen.begin(), seen.end()) != seen.end())
+    return fail(why, stdamaged, "the free-record chain has a loop");
+  s.freed = std::move(seen);
+  s.freeread = 1;
   return stok;
 }
 
+// A slot holds a record: 6.x a usage count other than 0; pre-6 not on the
+// free chain and not all zero (never used).
+int slotlive(const State& s, const uint8_t* slot, uint32_t pos) {
+  if (s.h.form == fmtv6) return u16(slot) != 0;
+  if (std::binary_search(s.freed.begin(), s.freed.end(), pos)) return 0;
+  return !std::all_of(slot, slot + s.h.physlen, [](uint8_t b) { return b == 0; });
+}
+
 }  // namespace legacy::detail
+
+namespace legacy {
+
+using namespace detail;
+
+// The record at pos.
+int Reader::record(uint32_t pos, std::vector<uint8_t>& out, std::string& why) {
+  out.clear();
+  uint32_t phys = 0;
+  int got = physof(*s, pos / s->src.ps, phys, why);
+  if (got < 0) return stdamaged;
+  if (!got || slotindex(*s, pos) < 0) return stnorecord;
+  if (int st = collectfree(*s, why)) return st;
+  const uint8_t* pg = nullptr;
+  if (int st = s->src.page(phys, pg, why)) return st;
+  int data = checkdatapage(*s, pg, pos / s->src.ps, why);
+  if (data == stdamaged) return stdamaged;
+  const uint8_t* slot0 = pg + pos % s->src.ps;
+  if (!data || !slotlive(*s, slot0, pos)) return stnorecord;
+  // The slot is copied: reading the tail may reuse the cached page.
+  std::vector<uint8_t> slot(slot0, slot0 + s->h.physlen);
+  out.assign(slot.begin() + s->sl.data, slot.begin() + s->sl.data + s->h.reclen);
+  if (s->sl.tail >= 0) {
+    if (int st = readtail(*s, slot.data() + s->sl.tail, out, why)) return out.clear(), st;
+    // The tail lies on other pages than the slot: the record is of one state
+    // of the file only if the slot and the control record did not change
+    // while it was read.
+    std::vector<uint8_t> again(slot.size());
+    Stamp now;
+    if (s->src.readat(static_cast<uint64_t>(phys) * s->src.ps + pos % s->src.ps, again.size(), again.data(), why) ||
+        again != slot || currentstamp(now, why) || !(now == stamp()))
+      return out.clear(), fail(why, stdamaged, "the file changed while a record was read");
+  }
+  if (s->sl.blanks >= 0)
+    if (int st = restoreblanks(*s, slot.data(), out, why)) return out.clear(), st;
+  return stok;
+}
+
+// The next live position from `from` in direction dir.
+int Reader::step(uint32_t from, int dir, uint32_t& pos, std::string& why) {
+  if (int st = collectfree(*s, why)) return st;
+  const uint32_t ps = s->src.ps;
+  const int64_t lastslot = static_cast<int64_t>(s->slots) - 1;
+  uint32_t number = 0, phys = 0;
+  int64_t slot = 0;
+  if (from == 0) {
+    if (int st = nextpage(*s, dir > 0 ? 0 : lastnumber(*s) + 1, dir, number, why)) return st;
+    slot = dir > 0 ? 0 : lastslot;
+  } else {
+    number = from / ps;
+    int64_t at = slotindex(*s, from);
+    if (at < 0) {
+      // Not a slot start: the nearest slot on that side.
+      uint32_t off = from % ps;
+      at = off < pageheader ? -1 : static_cast<int64_t>((off - pageheader) / s->h.physlen);
+      slot = dir > 0 ? at + 1 : at;
+    } else {
+      slot = at + dir;
+    }
+    int got = physof(*s, number, phys, why);
+    if (got < 0) return stdamaged;
+    if (!got) {
+      if (int st = nextpage(*s, number, dir, number, why)) return st;
+      slot = dir > 0 ? 0 : lastslot;
+    }
+  }
+  while (number != 0) {
+    const uint8_t* pg = nullptr;
+    if (physof(*s, number, phys, why) < 0) return stdamaged;
+    if (int st = s->src.page(phys, pg, why)) return st;
+    int data = checkdatapage(*s, pg, number, why);
+    if (data == stdamaged) return stdamaged;
+    for (; data && slot >= 0 && slot <= lastslot; slot += dir) {
+      uint32_t off = pageheader + static_cast<uint32_t>(slot) * s->h.physlen;
+      uint64_t p = static_cast<uint64_t>(number) * ps + off;
+      if (p >= none32) return fail(why, stdamaged, "a record lies beyond the addressable range");
+      if (slotlive(*s, pg + off, static_cast<uint32_t>(p))) return pos = static_cast<uint32_t>(p), stok;
+    }
+    if (int st = nextpage(*s, number, dir, number, why)) return st;
+    slot = dir > 0 ? 0 : lastslot;
+  }
+  return steof;
+}
+
+}  // namespace legacy

@@ -41,6 +41,22 @@ TEST(BatchNormuid, ZeroFillsTheWholeBuffer) {
   EXPECT_EQ(buf.substr(8), std::string(22, '\0'));
 }
 
+TEST(BatchNormuid, FullLengthUidStaysInsideItsField) {
+  // 30 bytes of User-ID field and a neighbour byte: the terminator goes into
+  // the field's last byte, the neighbour is never touched.
+  for (size_t len : {28u, 29u, 30u}) {
+    char buf[31];
+    std::memset(buf, 'x', 30);
+    buf[30] = '#';
+    if (len < 30) buf[len] = 0;
+    normuid(buf);
+    size_t want = len < 29 ? len : 29;
+    EXPECT_EQ(std::strlen(buf), want) << len;
+    EXPECT_EQ(std::string(buf, want), "X" + std::string(want - 1, 'x')) << len;
+    EXPECT_EQ(buf[30], '#') << len;
+  }
+}
+
 TEST(BatchNormuid, NonAsciiBytesStay) {
   // CP437 letters are not ASCII letters: unchanged, and they do not count.
   EXPECT_EQ(norm("\x81" "BER"), "\x81" "ber");

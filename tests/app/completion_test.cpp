@@ -83,7 +83,7 @@ TEST_F(Completion, DataFolderOnTheCommandLine) {
 
 TEST_F(Completion, RfutilCommandsAndFiles) {
   std::string d = demo->path();
-  EXPECT_EQ(complete({"rfutil", ""}, d), "create\nload\nsave\nstat\nclone\ncopy\n--help\n");
+  EXPECT_EQ(complete({"rfutil", ""}, d), "create\nload\nsave\nrecover\nstat\ndescribe\nclone\ncopy\n--help\n--version\n");
   EXPECT_EQ(complete({"rfutil", "stat", "qorpnqs"}, d), "qorpnqs2.dat\n");
   EXPECT_EQ(complete({"rfutil", "SAVE", "qorpnqs2.dat", "out.seq", ""}, d), "N\n");
   EXPECT_EQ(complete({"rfutil", "stat", "qorpnqs2.dat", ""}, d), "");

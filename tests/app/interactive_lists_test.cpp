@@ -181,4 +181,27 @@ TEST_F(InteractiveLists, ListStopsAtItsLimit) {
   EXPECT_EQ(choices.items[maxchoices], nullptr);
 }
 
+// Users with as many visible completions as one list block holds, and one
+// more: the list stops at its limit instead of running past its blocks.
+TEST_F(InteractiveLists, ListOfCompletionsStopsAtItsLimit) {
+  pqdata::DataSet data;
+  for (int i = 0; i <= maxchoices; i++) {
+    char name[26];
+    snprintf(name, sizeof name, "POLL %05d", i);
+    data.definitions.push_back({name, 1, false});
+    if (i < maxchoices) data.completions.push_back({"Ann Full", name});
+    data.completions.push_back({"Bob Over", name});
+  }
+  open(data);
+  for (const char* uid : {"Ann Full", "Bob Over"}) {
+    setuid(uid);
+    ASSERT_EQ(listtaken(), 1) << uid;
+    ASSERT_EQ(choices.count, maxchoices) << uid;
+    EXPECT_STREQ(choices.items[0], entry("POLL 00000").c_str()) << uid;
+    EXPECT_STREQ(choices.items[maxchoices - 1], entry("POLL 02519").c_str()) << uid;
+    EXPECT_EQ(choices.items[maxchoices], nullptr) << uid;
+    freechoices();
+  }
+}
+
 }  // namespace

@@ -17,9 +17,14 @@ TEST(RecordsTypeword, TableOfTypes) {
   for (const Case& c : cases) EXPECT_STREQ(typeword(c.type), c.word) << c.type;
 }
 
-TEST(RecordsTallied, OnlyTypesFourSevenEight) {
-  for (int t = -2; t < 12; t++)
-    EXPECT_EQ(istalliedtype(t), (t == 4 || t == 7 || t == 8) ? 1 : 0) << t;
+TEST(RecordsTallied, TableOfTypes) {
+  // Question types whose choices are counted in a tally record: 4, 7 and 8.
+  struct Case {
+    int type;
+    int tallied;
+  } cases[] = {{-2, 0}, {-1, 0}, {0, 0}, {1, 0}, {2, 0},  {3, 0},  {4, 1},     {5, 0},
+               {6, 0},  {7, 1},  {8, 1}, {9, 0}, {10, 0}, {11, 0}, {0x104, 0}, {32767, 0}};
+  for (const Case& c : cases) EXPECT_EQ(istalliedtype(c.type), c.tallied) << c.type;
 }
 
 TEST(RecordsHidden, BitZeroOfTheFlags) {

@@ -1,5 +1,5 @@
 // The reader of the legacy record-file forms over any bytes: a status, and
-// on success a file whose records, keys and Stat buffer can all be walked.
+// on success a file whose records and key orders can all be walked.
 #include <cstring>
 #include <string>
 
@@ -24,16 +24,7 @@ void walk(const legacy::File& f) {
       if (i >= seen.size() || seen[i]) __builtin_trap();
       seen[i] = 1;
       legacy::rank(f, i, int(k));
-      legacy::keynull(f, i, int(k));
     }
-    if (legacy::uniquevalues(f, int(k)) > f.records.size()) __builtin_trap();
-  }
-  uint8_t stat[1920];
-  for (int v1 = 0; v1 < 2; v1++) {
-    uint16_t len = sizeof stat;
-    int st = legacy::statbuffer(f, v1, stat, &len);
-    if (st != 0 && st != 22) __builtin_trap();
-    if (st == 0 && len > sizeof stat) __builtin_trap();
   }
 }
 

@@ -226,4 +226,62 @@ TEST(LegacyDamage, MessagesSayWhy) {
   }
 }
 
+// The header's key count at its limit and one past it: 119 keys (each one
+// byte of a 120-byte record, with duplicates) read in both forms; 120 are
+// refused as a damaged header (a 6.x key table of 120 keys does not fit a
+// 4096-byte page at all, so that form has only the first row).
+TEST(LegacyDamage, KeyCountAtTheLimitAndOnePast) {
+  for (int form : {5, 6}) {
+    for (int keys : {119, 120}) {
+      if (form == 6 && keys == 120) continue;
+      Plan s;
+      s.form = form;
+      s.ps = 4096;
+      s.reclen = 120;
+      for (int k = 0; k < keys; k++)
+        s.keys.push_back(legacygen::Key{{{static_cast<uint16_t>(k), 1, 0x0001 | 0x0100, 0, 0}}});
+      for (char c : std::string("bca")) s.records.push_back(std::string(120, c));
+      Output o = legacygen::build(s);
+      legacy::File f;
+      std::string why;
+      int st = legacytest::readbytes(o.bytes, f, why);
+      SCOPED_TRACE("form " + std::to_string(form) + ", " + std::to_string(keys) + " keys");
+      if (keys == 119) {
+        EXPECT_EQ(st, 0) << why;
+        EXPECT_EQ(f.records.size(), 3u);
+      } else {
+        EXPECT_EQ(st, 2);
+        EXPECT_NE(why.find("119"), std::string::npos) << why;
+      }
+    }
+  }
+}
+
+// A file whose key sorts through a collating sequence: its page damaged
+// (the sequence's mark, and for pre-6 the page's own header) is refused, in
+// both forms.
+TEST(LegacyDamage, DamagedCollatingSequencePage) {
+  for (int form : {5, 6}) {
+    Plan s = legacytest::sampleplan(form, 512, false, 12);
+    s.keys = legacytest::samplekeys(true, false);
+    s.acs = true;
+    s.acstable = legacygen::uppertable();
+    Output o = legacygen::build(s);
+    legacy::File f;
+    std::string why;
+    ASSERT_EQ(legacytest::readbytes(o.bytes, f, why), 0) << form << ": " << why;
+    size_t mark = o.bytes.find("\xAC" "UPPER");
+    ASSERT_NE(mark, std::string::npos);
+    std::vector<std::pair<std::string, size_t>> damages = {{"mark", mark}};
+    if (form == 5) damages.push_back({"page header", 512 + 2});
+    for (const auto& [what, at] : damages) {
+      std::string b = o.bytes;
+      b[at] = static_cast<char>(b[at] ^ 0x55);
+      legacy::File g;
+      EXPECT_EQ(legacytest::readbytes(b, g, why), 2) << form << " " << what;
+      EXPECT_NE(why.find("collating sequence"), std::string::npos) << form << " " << what << ": " << why;
+    }
+  }
+}
+
 }  // namespace

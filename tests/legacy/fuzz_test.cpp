@@ -85,9 +85,38 @@ void checkaccepted(const legacy::File& f, size_t n) {
       ASSERT_LT(s.acs, static_cast<int>(f.acs.size()));
     }
   }
-  std::vector<uint8_t> buf(65535);
-  uint16_t len = static_cast<uint16_t>(buf.size());
-  EXPECT_EQ(legacy::statbuffer(f, 1, buf.data(), &len), 0);
+}
+
+// Reads one at a time through a Reader, as the engine does: a Step walk
+// moves forward and ends with 9 or 2 (on an accepted file: through exactly
+// the positions the whole read found), and a record read at any position
+// gives a record, 43 or 2.
+void checksingle(const std::string& b, const legacy::File* whole, std::mt19937& rng) {
+  legacy::Reader rd;
+  std::string why;
+  if (rd.openimage(reinterpret_cast<const uint8_t*>(b.data()), b.size(), why) != 0) return;
+  std::vector<uint32_t> walked;
+  uint32_t pos = 0;
+  int st = 0;
+  for (uint32_t from = 0; (st = rd.step(from, 1, pos, why)) == 0; from = pos) {
+    ASSERT_GT(pos, from);
+    walked.push_back(pos);
+  }
+  ASSERT_TRUE(st == 9 || st == 2) << st;
+  if (whole) {
+    EXPECT_EQ(st, 9) << why;
+    ASSERT_EQ(walked.size(), whole->records.size());
+    for (size_t i = 0; i < walked.size(); i++) EXPECT_EQ(walked[i], whole->records[i].pos);
+  }
+  std::vector<uint8_t> rec;
+  for (int i = 0; i < 8; i++) {
+    uint32_t p = walked.empty() || i % 2 ? static_cast<uint32_t>(rng() % (b.size() + 1)) : walked[rng() % walked.size()];
+    st = rd.record(p, rec, why);
+    ASSERT_TRUE(st == 0 || st == 43 || st == 2) << st;
+    if (st == 0) {
+      ASSERT_GE(rec.size(), rd.layout().reclen);
+    }
+  }
 }
 
 TEST(LegacyFuzz, RandomDamageNeverCrashes) {
@@ -102,6 +131,7 @@ TEST(LegacyFuzz, RandomDamageNeverCrashes) {
       std::string why;
       int st = legacy::readimage(reinterpret_cast<const uint8_t*>(b.data()), b.size(), f, why);
       ASSERT_TRUE(st == 0 || st == 2 || st == 30 || st == 42) << "status " << st << ": " << why;
+      checksingle(b, st == 0 ? &f : nullptr, rng);
       if (st == 0) {
         accepted++;
         checkaccepted(f, b.size());

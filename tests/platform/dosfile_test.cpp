@@ -78,6 +78,13 @@ TEST(DosFopen, ReadingTextTurnsCrLfIntoLfAndStopsAtCtrlZ) {
   std::string got;
   int c;
   while ((c = fgetc(f)) != EOF) got += static_cast<char>(c);
+  // The mark is the end of the file, not an error, and stays the end.
+  EXPECT_TRUE(feof(f));
+  EXPECT_FALSE(ferror(f));
+  clearerr(f);
+  EXPECT_EQ(fgetc(f), EOF);
+  EXPECT_TRUE(feof(f));
+  EXPECT_FALSE(ferror(f));
   fclose(f);
   EXPECT_EQ(got, std::string(4095, 'x') + "\nA\rB\n");
 }

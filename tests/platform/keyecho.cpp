@@ -5,6 +5,8 @@
 //                         rings the bell
 //   keyecho glyphs        the frame and block glyphs of CP437, until a key
 //   keyecho colours       a few PC attributes, until a key
+//   keyecho allglyphs     every CP437 code, 16 a row from row 2, code c at
+//                         column 4 + 2 * (c % 16), until a key
 //   keyecho end CODE      READY until a key, then a lasting screen, a line on
 //                         standard error, and exit with CODE (90: like the
 //                         fatal path, lasting rows to standard error)
@@ -71,6 +73,14 @@ int glyphs() {
   return 0;
 }
 
+// Every CP437 code in a 16 by 16 grid.
+int allglyphs() {
+  put(0, 0, "READY");
+  for (int c = 0; c < 256; c++) put(4 + 2 * (c % 16), 2 + c / 16, std::string(1, static_cast<char>(c)));
+  platform::readkey();
+  return 0;
+}
+
 // Text in a few PC attributes.
 int colours() {
   put(0, 0, "READY");
@@ -79,6 +89,7 @@ int colours() {
   put(0, 4, "RED ON BLACK", 0x04);
   put(0, 5, "BLINKING GREEN", 0x8A);
   put(0, 6, "BLACK ON GREY", 0x70);
+  put(0, 8, "YELLOW ON GREY", 0x7E);  // the highlighted list entry
   put(0, 7, "MODE " + std::to_string(platform::videomode()));
   platform::readkey();
   return 0;
@@ -131,6 +142,7 @@ int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "keys";
   if (mode == "glyphs") return glyphs();
   if (mode == "colours") return colours();
+  if (mode == "allglyphs") return allglyphs();
   if (mode == "end") return end(argc > 2 ? atoi(argv[2]) : 0);
   if (mode == "args") return args(argc, argv);
   if (mode == "crash") return crash();

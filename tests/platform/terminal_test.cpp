@@ -139,18 +139,20 @@ TEST_F(Terminal, FrameGlyphsShowAsUnicode) {
 struct ColourCase {
   const char* term;  // the terminal type or colour setting
   const char* mode;  // videomode() as the program sees it
-  std::set<int> whiteonred, yellowonblue, blinkgreen, blackongrey;
+  std::set<int> whiteonred, yellowonblue, blinkgreen, blackongrey, yellowongrey;
 };
 
 TEST_F(Terminal, PcColoursBecomeTerminalColours) {
   // Red and blue trade places: PC 4 is red (ANSI 1), PC 1 blue (ANSI 4).
   // 16 colours where the terminal has them, bold for intensity with 8, and
   // bold/reverse (light grey background)/blink on a terminal without colours.
+  // With 8 colours, yellow on light grey (bold yellow on a near-white grey)
+  // is drawn bold black, dark grey where bold brightens, to stay readable.
   const ColourCase cases[] = {
-      {"TERM=tmux-256color", "MODE 3", {97, 41}, {93, 44}, {5, 92, 40}, {30, 47}},
-      {"TERM=xterm", "MODE 3", {1, 37, 41}, {1, 33, 44}, {1, 5, 32, 40}, {30, 47}},
-      {"TERM=vt100", "MODE 7", {1}, {1}, {1, 5}, {7}},
-      {"NO_COLOR=1", "MODE 7", {1}, {1}, {1, 5}, {7}},
+      {"TERM=tmux-256color", "MODE 3", {97, 41}, {93, 44}, {5, 92, 40}, {30, 47}, {93, 47}},
+      {"TERM=xterm", "MODE 3", {1, 37, 41}, {1, 33, 44}, {1, 5, 32, 40}, {30, 47}, {1, 30, 47}},
+      {"TERM=vt100", "MODE 7", {1}, {1}, {1, 5}, {7}, {1, 7}},
+      {"NO_COLOR=1", "MODE 7", {1}, {1}, {1, 5}, {7}, {1, 7}},
   };
   for (const auto& c : cases) {
     TempDir d;
@@ -162,6 +164,7 @@ TEST_F(Terminal, PcColoursBecomeTerminalColours) {
     EXPECT_EQ(sgrin(session, "YELLOW ON BLUE"), c.yellowonblue) << c.term;
     EXPECT_EQ(sgrin(session, "BLINKING GREEN"), c.blinkgreen) << c.term;
     EXPECT_EQ(sgrin(session, "BLACK ON GREY"), c.blackongrey) << c.term;
+    EXPECT_EQ(sgrin(session, "YELLOW ON GREY"), c.yellowongrey) << c.term;
     std::set<int> red = sgrin(session, "RED ON BLACK");
     EXPECT_EQ(red.count(31), c.whiteonred.count(41)) << c.term << ": red foreground";
     session.type("x");
@@ -289,14 +292,34 @@ TEST_F(Terminal, BellReachesTheTerminal) {
 
 TEST_F(Terminal, SmallTerminalAsksForMoreUntilResized) {
   ASSERT_NO_FATAL_FAILURE(run("keys"));
-  t.resize(60, 20);
-  ASSERT_TRUE(t.waitfor("at least 80x24")) << t.capture();
-  EXPECT_EQ(t.capture().find("READY"), std::string::npos);
+  // The longest notice that fits the width; at 9 columns the last one, cut.
+  // Each differs from the one before cut to the new width, so a notice not
+  // drawn again cannot pass for the new one.
+  const std::pair<int, const char*> sizes[] = {{79, "Please enlarge the terminal to at least 80x24"},
+                                               {44, "Enlarge the terminal to 80x24"},
+                                               {28, "Need 80x24"},
+                                               {29, "Enlarge the terminal to 80x24"},
+                                               {9, "Need 80x2"},
+                                               {10, "Need 80x24"}};
+  for (const auto& [width, notice] : sizes) {
+    t.resize(width, 12);
+    ASSERT_TRUE(t.waitfor(std::string(notice) + "\n")) << width << "\n" << t.capture();
+    EXPECT_EQ(t.capture().find("READY"), std::string::npos);
+  }
   t.resize(80, 24);
   ASSERT_TRUE(t.waitfor("READY")) << t.capture();
-  EXPECT_EQ(t.capture().find("at least 80x24"), std::string::npos);
+  EXPECT_EQ(t.capture().find("80x24"), std::string::npos);
   t.type("q");
   EXPECT_EQ(t.waitexit(), 0);
+}
+
+TEST_F(Terminal, SignalsEndTheProgramWhileTheWindowIsTooSmall) {
+  ASSERT_NO_FATAL_FAILURE(run("keys"));
+  t.resize(40, 12);
+  ASSERT_TRUE(t.waitfor("Enlarge the terminal to 80x24")) << t.capture();
+  EXPECT_TRUE(t.signal(SIGTERM));
+  EXPECT_EQ(t.waitexit(), 128 + SIGTERM);
+  EXPECT_EQ(t.sttyafter(), t.sttybefore());
 }
 
 TEST_F(Terminal, DumbTermRunsHeadlessOnTheTerminal) {

@@ -1,5 +1,6 @@
 // Record conversion between packed and unpacked forms, as a table of cases.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -26,8 +27,9 @@ const CvtDef restwords[] = {{8, 0, 1, 0, nullptr}, {9, 0, 0, 2, nullptr}, endrow
 // A pair (word, byte) repeated until the source is used up, at offset 2 after a word.
 const CvtDef pair[] = {{2, 0, 1, 0, nullptr}, {6, 0, 1, 2, nullptr}, endrow};
 const CvtDef pairs[] = {{2, 0, 1, 0, nullptr}, {cvtsub, 0, 0, 2, pair}, endrow};
-// Two fixed pairs.
+// Two fixed pairs; one.
 const CvtDef twopairs[] = {{cvtsub, 0, 2, 0, pair}, endrow};
+const CvtDef onepair[] = {{cvtsub, 0, 1, 0, pair}, endrow};
 // A word then a 4-byte value: needs 6 packed bytes.
 const CvtDef wordlong[] = {{2, 0, 1, 0, nullptr}, {4, 0, 1, 2, nullptr}, endrow};
 // A type without a handler.
@@ -107,6 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
                 Bytes("\x02\x01" "\x04\x03\x05" "\x07\x06\x08")},
         CvtCase{"fixed_substructures", twopairs, P, U, Bytes("\x01\x02\x03\x04\x05\x06"), 6,
                 Bytes("\x01\x02\x03\x04\x05\x06")},
+        CvtCase{"fixed_substructures_leave_the_rest", twopairs, P, U, Bytes("\x01\x02\x03\x04\x05\x06\x07\x08\x09"),
+                6, Bytes("\x01\x02\x03\x04\x05\x06")},
+        CvtCase{"one_fixed_substructure", onepair, P, U | O, Bytes("\x01\x02\x03\x04\x05\x06"), 3,
+                Bytes("\x02\x01\x03")},
+        CvtCase{"fixed_substructures_pack_back", twopairs, U | O, P, Bytes("\x02\x01\x03\x05\x04\x06\x07\x08\x09"),
+                6, Bytes("\x01\x02\x03\x04\x05\x06")},
+        CvtCase{"open_substructure_with_nothing_left", pairs, P, U | O, Bytes("\x01\x02"), 2, Bytes("\x02\x01")},
         CvtCase{"source_too_short", wordlong, P, U, Bytes("\x01\x02\x03"), 0, ""},
         CvtCase{"exhausted_before_fixed_row", wordlong, P, U, Bytes("\x01\x02"), 0, ""},
         CvtCase{"fixed_substructures_short", twopairs, P, U, Bytes("\x01\x02\x03\x04"), 0, ""},
@@ -148,6 +157,30 @@ TEST(ConvertWorkers, InPlaceFormBeyondTheScratchBufferFails) {
   Bytes buf("\x01\x02");
   EXPECT_EQ(cvtDataIP(buf.data(), 2, 2, far, cvtpacked, 0, 0), 0);
   EXPECT_EQ(buf, "\x01\x02");
+}
+
+TEST(ConvertWorkers, ResultsUpTo0xFFFFBytesAndNoMore) {
+  const CvtDef rest[] = {{1, 0, 0, 0, nullptr}, endrow};     // every byte, copied
+  const CvtDef restat1[] = {{1, 0, 0, 1, nullptr}, endrow};  // the same one byte further on
+  Bytes src(0xFFFF, 'x'), dst(0x10000, '\0');
+  EXPECT_EQ(cvtData(src.data(), dst.data(), 0xFFFF, rest, cvtpacked, 0, 0), 0xFFFF);
+  EXPECT_EQ(cvtData(src.data(), dst.data(), 0xFFFF, restat1, cvtpacked, 0, 0), 0);
+}
+
+TEST(ConvertWorkers, OpenEndedSubstructureThatTakesNothingEnds) {
+  // An element of words at offset 4: once a single byte is left it takes
+  // nothing, and must not be repeated for ever.
+  static const CvtDef words[] = {{9, 0, 0, 4, nullptr}, endrow};
+  static const CvtDef open[] = {{cvtsub, 0, 0, 0, words}, endrow};
+  testcommon::TempDir dir;
+  for (uint16_t from : {cvtpacked, uint16_t(0)}) {
+    ChildResult r = runchild(dir.path(), [from] {
+      alarm(5);
+      char src[3] = {1, 2, 3}, dst[64];
+      cvtData(src, dst, 3, open, from, from ^ cvtpacked, 0);
+    });
+    EXPECT_EQ(r.code, 0) << (from ? "packed to unpacked" : "unpacked to packed");
+  }
 }
 
 struct RefusalCase {

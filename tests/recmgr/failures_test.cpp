@@ -158,8 +158,8 @@ TEST(CreateFailures, LayoutsTheEngineCannotKeepAreRefused) {
       {"zero length", rmtest::createbuffer(16, 512, {{{1, 0, 0, ktstring}}}), 29},
       {"key over 255", rmtest::createbuffer(600, 1024, {{{1, 200, 0, ktstring}, {201, 200, 0, ktstring}}}), 29},
       {"key lengths that wrap 16 bits",
-       rmtest::createbuffer(4090, 4096, {[] {
-         rmtest::KeyDesc k(16, Seg{1, 4090, 0, ktstring});
+       rmtest::createbuffer(4088, 4096, {[] {
+         rmtest::KeyDesc k(16, Seg{1, 4088, 0, ktstring});
          k.push_back(Seg{1, 100, 0, ktstring});
          return k;
        }()}),
@@ -167,6 +167,9 @@ TEST(CreateFailures, LayoutsTheEngineCannotKeepAreRefused) {
       {"acs without table", rmtest::createbuffer(16, 512, {{{1, 4, kfacs, ktstring}}}), 48},
       {"record of 2", rmtest::createbuffer(2, 512, {}), 28},
       {"record over page", rmtest::createbuffer(600, 512, {}), 28},
+      {"record without room for its usage count", rmtest::createbuffer(505, 512, {}), 28},
+      {"largest record on 4096, one over", rmtest::createbuffer(4089, 4096, {}), 28},
+      {"blank truncation of fixed-length records", rmtest::createbuffer(16, 512, {}, 0x0002), 45},
       {"nine segments on 512", rmtest::createbuffer(16, 512, {rmtest::KeyDesc(9, Seg{1, 1, 0, ktstring})}), 26},
       {"cut-off key list", onekey().substr(0, 24), 22},
   };

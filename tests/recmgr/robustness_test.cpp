@@ -64,7 +64,10 @@ TEST(Robustness, RandomLayoutsAreRefusedOrKeptExactly) {
       std::string key(255, '\0');
       for (char& c : key) c = static_cast<char>(gen() % 4);
       int gst = f.get(opgetequal + static_cast<int>(gen() % 9), static_cast<int>(gen() % 3), key);
-      EXPECT_TRUE(gst == 0 || gst == 4 || gst == 6 || gst == 7 || gst == 8 || gst == 9) << gst;
+      bool dataonly = create[4] == 0;  // no keys: a keyed Get is not allowed (41)
+      EXPECT_TRUE(gst == 0 || gst == 4 || gst == 6 || gst == 7 || gst == 8 || gst == 9 ||
+                  (dataonly && gst == 41))
+          << gst;
     }
     ASSERT_EQ(recmgr::call(opend, nullptr, nullptr, nullptr, nullptr, 0, 0), 0);
     ASSERT_EQ(f.close(), 0);

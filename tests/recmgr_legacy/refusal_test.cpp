@@ -144,14 +144,24 @@ const Damage damages[] = {
     {"variable-tail tables", [](std::string& b, const Plan&, const Output& o) { put16(b, o.fcrat + 0x106, get16(b, o.fcrat + 0x106) | 0x0800); }, 30, "variable"},
 };
 
-// Opens bytes as a file; returns the status and the reason.
-int openbytes(const std::string& bytes, std::string& reason) {
+// Opens bytes as a file and uses every part of it: Stat (which needs every
+// key's order), a Step walk and a walk along each key. Returns the first
+// status other than 0 and 9, with the reason the engine gave for it.
+int usebytes(const std::string& bytes, std::string& reason) {
   testcommon::TempDir dir;
   std::string path = dir.write("D.DAT", bytes);
   rmtest::RmFile f;
-  int st = f.open(path);
+  int st = f.open(path);  // Open, then Stat
   reason = openreason();
-  if (st == 0) f.close();
+  if (reason.empty() && st) reason = damagereason();
+  if (st) return st;
+  f.bufsize = 1024;
+  for (st = f.step(opstepfirst); st == 0; st = f.step(opstepnext)) {}
+  for (int k = 0; st == steof && k < 3; k++)
+    for (st = f.get(opgetfirst, k); st == 0; st = f.get(opgetnext, k)) {}
+  f.close();
+  if (st == steof) return 0;
+  reason = damagereason();
   return st;
 }
 
@@ -160,14 +170,14 @@ TEST(LegacyRefusal, DamagedAndUnsupportedFilesGiveAStatusAndAReason) {
     Plan s = legacytest::sampleplan(form, 512, true, 40);
     Output o = legacygen::build(s);
     std::string reason;
-    ASSERT_EQ(openbytes(o.bytes, reason), 0) << reason;
+    ASSERT_EQ(usebytes(o.bytes, reason), 0) << reason;
     EXPECT_EQ(reason, "");
     for (const Damage& d : damages) {
       SCOPED_TRACE(std::to_string(form) + ": " + d.name);
       std::string b = o.bytes;
       d.apply(b, s, o);
       ASSERT_NE(b, o.bytes);
-      EXPECT_EQ(openbytes(b, reason), d.want);
+      EXPECT_EQ(usebytes(b, reason), d.want);
       EXPECT_FALSE(reason.empty());
       EXPECT_NE(reason.find(d.reason), std::string::npos) << reason;
     }
@@ -180,7 +190,7 @@ TEST(LegacyRefusal, RepeatedValueOfAUniqueKeyIsDamage) {
     Plan s = legacytest::sampleplan(form, 512, false, 10);
     s.records[6].replace(0, 4, s.records[2].substr(0, 4));  // key 0 (no duplicates) twice
     std::string reason;
-    EXPECT_EQ(openbytes(legacygen::build(s).bytes, reason), stio);
+    EXPECT_EQ(usebytes(legacygen::build(s).bytes, reason), stio);
     EXPECT_NE(reason.find("unique"), std::string::npos) << reason;
   }
 }
@@ -190,7 +200,7 @@ TEST(LegacyRefusal, KeyTypesThisEngineCannotOrderAreRefused) {
   s.keys[1].segs[1].type = 2;  // the score segment as a float
   s.keys[1].segs[1].len = 2;
   std::string reason;
-  EXPECT_EQ(openbytes(legacygen::build(s).bytes, reason), stnotours);
+  EXPECT_EQ(usebytes(legacygen::build(s).bytes, reason), stnotours);
   EXPECT_NE(reason.find("float"), std::string::npos) << reason;
 }
 

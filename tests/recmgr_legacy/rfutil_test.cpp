@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/common/process.h"
+#include "tests/common/tempdir.h"
 #include "tests/legacy/fixtures.h"
 #include "tests/recmgr_legacy/lhfixture.h"
 
@@ -122,12 +123,14 @@ TEST(LegacyRfutil, FilesThatCannotBeServedFailWithTheReason) {
   struct Case {
     const char* name;
     std::string bytes;
-    const char* status;
+    const char* message;
     const char* reason;
   } cases[] = {
-      {"compressed", flagged(0x0008), "not a record file (status 30)", "compressed"},
-      {"variable-tail tables", flagged(0x0800), "not a record file (status 30)", "variable"},
-      {"record count", miscounted, "I/O error (status 2)", "records"},
+      {"compressed", flagged(0x0008), "cannot open: not a record file (status 30): ", "compressed"},
+      {"variable-tail tables", flagged(0x0800), "cannot open: not a record file (status 30): ", "variable"},
+      // Opens (only the header is read); the count shows wrong in the pass
+      // Stat needs for the unique value counts.
+      {"record count", miscounted, "cannot read its layout: I/O error (status 2)", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,7 +141,7 @@ TEST(LegacyRfutil, FilesThatCannotBeServedFailWithTheReason) {
                                           {"clone", "NEW.DAT", "BAD.DAT"}}) {
       auto r = rfutil(args, dir.path());
       EXPECT_EQ(r.status, 1) << args[0];
-      EXPECT_NE(r.err.find(std::string("BAD.DAT: cannot open: ") + c.status + ": "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(std::string("BAD.DAT: ") + c.message), std::string::npos) << r.err;
       EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
     }
     EXPECT_EQ(dir.read("BAD.DAT"), c.bytes);
@@ -156,6 +159,31 @@ TEST(LegacyRfutil, LoadIntoALegacyFileIsRefused) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("access denied (status 46)"), std::string::npos) << r.err;
   EXPECT_EQ(dir.read("L.DAT"), o.bytes);
+}
+
+}  // namespace
+
+namespace {
+
+// describe of a legacy file gives a description that create reads into the
+// layout clone copies exactly: the two new files stat alike.
+TEST(LegacyRfutil, DescribeGivesTheLayoutCloneKeeps) {
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.name);
+    testcommon::TempDir dir;
+    lhtest::makepair(dir, "DESC", planof(f, false));
+    auto d = rfutil({"describe", "DESC.dat", "desc.des"}, dir.path());
+    ASSERT_EQ(d.status, 0) << d.err;
+    auto c = rfutil({"create", "described.dat", "desc.des"}, dir.path());
+    ASSERT_EQ(c.status, 0) << c.err << testcommon::readfile(dir.path() + "/desc.des");
+    ASSERT_EQ(rfutil({"clone", "cloned.dat", "DESC.dat"}, dir.path()).status, 0);
+    auto a = rfutil({"stat", "described.dat"}, dir.path());
+    auto b = rfutil({"stat", "cloned.dat"}, dir.path());
+    ASSERT_EQ(a.status, 0);
+    ASSERT_EQ(b.status, 0);
+    EXPECT_EQ(without(a.out, {"File Statistics"}), without(b.out, {"File Statistics"}))
+        << testcommon::readfile(dir.path() + "/desc.des");
+  }
 }
 
 }  // namespace

@@ -124,45 +124,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"value=\" expected here, found \"segment=\""}),
     [](const auto& info) { return std::string(info.param.what); });
 
-struct GoodDesc {
-  const char* what;
-  std::string desc;
-  const char* statline;  // a line of stat's key table
-};
-
-class DescAccepted : public ::testing::TestWithParam<GoodDesc> {};
-
-TEST_P(DescAccepted, CreatesTheLayout) {
-  const GoodDesc& c = GetParam();
-  testcommon::TempDir dir;
-  dir.write("good.des", c.desc);
-  auto r = rfutil({"create", "new.dat", "good.des"}, dir.path());
-  ASSERT_EQ(r.status, 0) << r.err;
-  auto s = rfutil({"stat", "new.dat"}, dir.path());
-  ASSERT_EQ(s.status, 0) << s.err;
-  EXPECT_NE(s.out.find(c.statline), std::string::npos) << s.out;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Create, DescAccepted,
-    ::testing::Values(
-        GoodDesc{"unsigned_binary_two_words",
-                 "record=64 variable=n key=1 page=1024\n"
-                 "position=1 length=4 duplicates=n modifiable=n type=unsigned binary alternate=n segment=y\n"
-                 "position=5 length=20 duplicates=n modifiable=n type=zstring descending=y alternate=n segment=n\n",
-                 "0    1       1        4       Unsigned Binary      --"},
-        GoodDesc{"upper_case_comment_ctrlz",
-                 "/* board users */\r\nRECORD=64 VARIABLE=N KEY=1 PAGE=1024\r\n"
-                 "POSITION=25 LENGTH=4 DUPLICATES=Y MODIFIABLE=Y TYPE=INTEGER ALTERNATE=N "
-                 "NULL=Y VALUE=0 SEGMENT=N\r\n\x1a",
-                 "0    1       25       4       Integer MDL  00 "},
-        GoodDesc{"segmented_second_line",
-                 "record=64 variable=n key=1 page=1024\n"
-                 "position=1 length=4 duplicates=n modifiable=n type=uns alternate=n segment=y\n"
-                 "position=5 length=20 duplicates=n modifiable=n type=zstring descending=y alternate=n segment=n\n",
-                 "0    2       5        20      ZString <    --"}),
-    [](const auto& info) { return std::string(info.param.what); });
-
 struct UsageCase {
   const char* what;
   std::vector<std::string> args;
@@ -180,7 +141,7 @@ TEST_P(Usage, WrongCallsSayHowToCall) {
 
 INSTANTIATE_TEST_SUITE_P(
     Args, Usage,
-    ::testing::Values(UsageCase{"none", {}, "usage: rfutil create|load|save|stat|clone|copy"},
+    ::testing::Values(UsageCase{"none", {}, "usage: rfutil create|load|save|recover|stat|describe|clone|copy"},
                       UsageCase{"unknown", {"frobnicate"}, "unknown command \"frobnicate\""},
                       UsageCase{"create", {"create", "x.dat"}, "usage: rfutil create FILE DESCFILE"},
                       UsageCase{"load", {"load", "a", "b", "c"}, "usage: rfutil load SEQFILE FILE"},
@@ -189,9 +150,26 @@ INSTANTIATE_TEST_SUITE_P(
                                 "usage: rfutil save FILE SEQFILE [N KEYNUM]"},
                       UsageCase{"save_no_number", {"save", "a", "b", "N"},
                                 "usage: rfutil save FILE SEQFILE [N KEYNUM]"},
+                      UsageCase{"create_three", {"create", "a", "b", "c"}, "usage: rfutil create FILE DESCFILE"},
+                      UsageCase{"load_one", {"load", "a"}, "usage: rfutil load SEQFILE FILE"},
+                      UsageCase{"load_none", {"load"}, "usage: rfutil load SEQFILE FILE"},
+                      UsageCase{"save_five", {"save", "a", "b", "N", "1", "x"},
+                                "usage: rfutil save FILE SEQFILE [N KEYNUM]"},
+                      UsageCase{"save_three", {"save", "a", "b", "N"}, "usage: rfutil save FILE SEQFILE [N KEYNUM]"},
+                      UsageCase{"save_key_119", {"save", "a", "b", "N", "119"},
+                                "usage: rfutil save FILE SEQFILE [N KEYNUM]"},
+                      UsageCase{"save_key_minus", {"save", "a", "b", "N", "-1"},
+                                "usage: rfutil save FILE SEQFILE [N KEYNUM]"},
+                      UsageCase{"recover_one", {"recover", "a"}, "usage: rfutil recover FILE SEQFILE"},
+                      UsageCase{"recover_three", {"recover", "a", "b", "c"}, "usage: rfutil recover FILE SEQFILE"},
                       UsageCase{"stat", {"stat"}, "usage: rfutil stat FILE"},
+                      UsageCase{"stat_two", {"stat", "a", "b"}, "usage: rfutil stat FILE"},
+                      UsageCase{"describe_none", {"describe"}, "usage: rfutil describe FILE [DESCFILE]"},
+                      UsageCase{"describe_three", {"describe", "a", "b", "c"}, "usage: rfutil describe FILE [DESCFILE]"},
                       UsageCase{"clone", {"clone", "a"}, "usage: rfutil clone NEWFILE FILE"},
-                      UsageCase{"copy", {"copy"}, "usage: rfutil copy FROM TO"}),
+                      UsageCase{"clone_three", {"clone", "a", "b", "c"}, "usage: rfutil clone NEWFILE FILE"},
+                      UsageCase{"copy", {"copy"}, "usage: rfutil copy FROM TO"},
+                      UsageCase{"copy_three", {"copy", "a", "b", "c"}, "usage: rfutil copy FROM TO"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Help, ListsEveryCommand) {
@@ -199,9 +177,14 @@ TEST(Help, ListsEveryCommand) {
   auto r = rfutil({"--help"}, dir.path());
   EXPECT_EQ(r.status, 0);
   for (const char* u : {"rfutil create FILE DESCFILE", "rfutil load SEQFILE FILE",
-                        "rfutil save FILE SEQFILE [N KEYNUM]", "rfutil stat FILE",
-                        "rfutil clone NEWFILE FILE", "rfutil copy FROM TO"})
+                        "rfutil save FILE SEQFILE [N KEYNUM]", "rfutil recover FILE SEQFILE",
+                        "rfutil stat FILE", "rfutil describe FILE [DESCFILE]",
+                        "rfutil clone NEWFILE FILE", "rfutil copy FROM TO", "rfutil --version"})
     EXPECT_NE(r.out.find(u), std::string::npos) << u;
+  EXPECT_EQ(r.err, "");
+  auto v = rfutil({"--version"}, dir.path());
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out, "rfutil (rodazir) " RODAZIR_VERSION "\n");
 }
 
 TEST(Failures, NameTheFile) {

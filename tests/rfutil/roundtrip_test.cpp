@@ -78,9 +78,9 @@ TEST_F(RoundTrip, StatShowsCountsAndTheKeyTable) {
                            "\nVariable Records = No\n", "\nTotal Number of Keys = 2\n",
                            "\nTotal Number of Segments = 2\n"})
     EXPECT_NE(s.out.find(line), std::string::npos) << line << "\n" << s.out;
-  EXPECT_NE(s.out.find("\n\nKey  Segment Position Length  Type  Flags Null Values*  Unique Values ACS\n"
-                       "0    1       1        26      String      --            4             0\n"
-                       "1    1       27       2       Integer MD   --            3             0\n"),
+  EXPECT_NE(s.out.find("\n\nKey  Segment Position Length  Type    Flags Null Values*  Unique Values ACS\n"
+                       "0    1       1        26      String        --            4             0\n"
+                       "1    1       27       2       Integer MD    --            3             0\n"),
             std::string::npos)
       << s.out;
 }

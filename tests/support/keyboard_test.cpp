@@ -35,19 +35,19 @@ TEST(SupportKeyboard, WaitmsWaitsAtLeastItsCount) {
 }
 
 TEST(SupportKeyboard, IsidcharAcceptsExactlyTheIdCharacters) {
-  // Walk every code and compare with the accepted set, written as ranges.
-  auto accepted = [](int c) {
-    const int ranges[][2] = {{'A', 'Z'}, {'a', 'z'}, {'0', '9'}, {' ', ' '},   {'\'', '\''},
-                             {',', '.'}, {'_', '_'}, {128, 165}, {224, 239}};
-    for (const auto& r : ranges)
-      if (c >= r[0] && c <= r[1]) return 1;
-    return 0;
+  // The accepted codes 0 to 255, one row of 16 a line (1 accepted): letters,
+  // digits, blank, apostrophe, comma, hyphen, full stop, underscore, and the
+  // code page's letters 128 to 165 and 224 to 239.
+  const char* chart[16] = {
+      "0000000000000000", "0000000000000000", "1000000100001110", "1111111111000000",  // 0x00-0x3F
+      "0111111111111111", "1111111111100001", "0111111111111111", "1111111111100000",  // 0x40-0x7F
+      "1111111111111111", "1111111111111111", "1111110000000000", "0000000000000000",  // 0x80-0xBF
+      "0000000000000000", "0000000000000000", "1111111111111111", "0000000000000000",  // 0xC0-0xFF
   };
-  for (int c = -300; c <= 300; ++c) EXPECT_EQ(isidchar(static_cast<int16_t>(c)), accepted(c)) << c;
-  const int16_t rejected[] = {127, 166, 223, 240, 255, '!', '/', 0, -1, 256, 0x4800};
-  for (int16_t c : rejected) EXPECT_EQ(isidchar(c), 0) << c;
-  const int16_t taken[] = {128, 165, 224, 239, '\'', '-', '.', ','};
-  for (int16_t c : taken) EXPECT_EQ(isidchar(c), 1) << c;
+  for (int c = 0; c < 256; ++c)
+    EXPECT_EQ(isidchar(static_cast<int16_t>(c)), chart[c / 16][c % 16] - '0') << c;
+  const int16_t outside[] = {-1, -128, -32768, 256, 0x4800, 0x5000, 32767};
+  for (int16_t c : outside) EXPECT_EQ(isidchar(c), 0) << c;
 }
 
 TEST(SupportKeyboard, PointerGuards) {

@@ -1,29 +1,36 @@
-// create, load, save, clone and copy.
+// create, load, save, recover, clone and copy, each a record at a time so
+// that memory does not grow with the file.
 #include "tools/rfutil/commands.h"
 
 #include <cstdio>
 #include <vector>
 
 #include "recmgr/codes.h"
+#include "termtext/visible.h"
 #include "tools/rfutil/describe.h"
 #include "tools/rfutil/engine.h"
 #include "tools/rfutil/failure.h"
 #include "tools/rfutil/files.h"
+#include "tools/rfutil/progress.h"
 #include "tools/rfutil/sequential.h"
 
 namespace {
 
 constexpr uint16_t biggest = 65535;  // data buffer for any record
 
-// Refuses a record whose length does not suit the file (source: "FILE: record N").
-void checklength(const Layout& l, const std::string& record, const std::string& where,
-                 const std::string& target) {
-  if (!l.variable() && record.size() != l.reclen)
-    throw Failure(where + ": length " + std::to_string(record.size()) +
-                  " differs from the record length " + std::to_string(l.reclen) + " of " + target);
-  if (l.variable() && record.size() < l.reclen)
-    throw Failure(where + ": length " + std::to_string(record.size()) +
-                  " is shorter than the fixed part (" + std::to_string(l.reclen) + ") of " + target);
+// "1 record" or "N records".
+std::string records(unsigned long long n) {
+  return std::to_string(n) + (n == 1 ? " record" : " records");
+}
+
+// Refuses a record whose length does not suit the file (where: "FILE: record N").
+void checklength(const Layout& l, size_t size, const std::string& where, const std::string& target) {
+  if (!l.variable() && size != l.reclen)
+    throw Failure(where + ": length " + std::to_string(size) + " differs from the record length " +
+                  std::to_string(l.reclen) + " of " + target);
+  if (l.variable() && size < l.reclen)
+    throw Failure(where + ": length " + std::to_string(size) + " is shorter than the fixed part (" +
+                  std::to_string(l.reclen) + ") of " + target);
 }
 
 // What an Insert status means for the user.
@@ -32,83 +39,191 @@ std::string insertproblem(int st) {
   return "cannot insert";
 }
 
-// Inserts the records in one transaction; on any failure none stays.
-// source(i) names record i (1-based) for messages.
-void insertall(RecordFile& f, const std::vector<std::string>& records,
-               const std::string& sourcename) {
-  Layout l = f.stat();
-  for (size_t i = 0; i < records.size(); ++i)
-    checklength(l, records[i], sourcename + ": record " + std::to_string(i + 1), f.name());
-  int st = enginecall(recmgr::opbegin);
-  if (st != 0) throw Failure(f.name() + ": cannot begin a transaction: " + statusmessage(st));
-  std::vector<uint8_t> buf(biggest);
-  for (size_t i = 0; i < records.size(); ++i) {
-    std::copy(records[i].begin(), records[i].end(), buf.begin());
-    uint16_t len = static_cast<uint16_t>(records[i].size());
-    st = f.call(recmgr::opinsert, buf.data(), &len, 0);
-    if (st != 0) {
-      enginecall(recmgr::opabort);
-      throw Failure(sourcename + ": record " + std::to_string(i + 1) + ": " + insertproblem(st) +
-                    " of " + f.name() + ": " + statusmessage(st) + "; nothing was loaded");
-    }
+// A user transaction that is undone unless committed.
+class Transaction {
+ public:
+  explicit Transaction(const std::string& file) : name(file) {
+    int st = enginecall(recmgr::opbegin);
+    if (st != 0) throw Failure(name + ": cannot begin a transaction: " + statusmessage(st));
   }
-  st = enginecall(recmgr::opend);
-  if (st != 0) {
-    enginecall(recmgr::opabort);
-    throw Failure(f.name() + ": cannot commit the records: " + statusmessage(st));
+  ~Transaction() {
+    if (open) enginecall(recmgr::opabort);
   }
+  void commit() {
+    open = false;
+    int st = enginecall(recmgr::opend);
+    if (st != 0) throw Failure(name + ": cannot commit the records: " + statusmessage(st) + "; nothing was written");
+  }
+
+ private:
+  std::string name;
+  bool open = true;
+};
+
+// Inserts records one by one into f inside a transaction.
+class Inserter {
+ public:
+  Inserter(RecordFile& file, const std::string& source) : f(file), from(source), l(f.stat()), buf(biggest) {}
+  // Inserts record number n (1-based) of the source.
+  void insert(const char* rec, size_t size, unsigned long long n) {
+    std::string where = from + ": record " + std::to_string(n);
+    checklength(l, size, where, f.name());
+    std::copy(rec, rec + size, buf.begin());
+    uint16_t len = static_cast<uint16_t>(size);
+    int st = f.call(recmgr::opinsert, buf.data(), &len, 0);
+    if (st != 0)
+      throw Failure(where + ": " + insertproblem(st) + " of " + f.name() + ": " + statusmessage(st) +
+                    "; nothing was written");
+  }
+
+ private:
+  RecordFile& f;
+  std::string from;
+  Layout l;
+  std::vector<uint8_t> buf;
+};
+
+// Reads records along a path: Get First/Next on a key, or Step First/Next.
+class Walker {
+ public:
+  Walker(RecordFile& file, int firstop, int nextop, int key)
+      : f(file), next(firstop), then(nextop), keynum(key), buf(biggest) {}
+  // The next record's status (0: data() and size() hold it; 9: the end).
+  int step() {
+    len = biggest;
+    int st = f.call(next, buf.data(), &len, keynum);
+    next = then;
+    return st;
+  }
+  const char* data() const { return reinterpret_cast<const char*>(buf.data()); }
+  size_t size() const { return len; }
+
+ private:
+  RecordFile& f;
+  int next, then, keynum;
+  std::vector<uint8_t> buf;
+  uint16_t len = 0;
+};
+
+// The key of save's walk must exist.
+void checkkey(const RecordFile& f, const Layout& l, int keynum) {
+  if (keynum < l.nkeys) return;
+  if (l.nkeys == 0)
+    throw Failure(f.name() + ": has no keys to save along; rfutil recover saves its records in physical order");
+  throw Failure(f.name() + ": has no key " + std::to_string(keynum) + " (keys 0 to " +
+                std::to_string(l.nkeys - 1) + ")");
 }
 
-// Every record along a path: Get First/Next on a key, or Step First/Next.
-std::vector<std::string> readall(RecordFile& f, int first, int next, int keynum) {
-  std::vector<std::string> records;
-  std::vector<uint8_t> buf(biggest);
-  uint16_t len = biggest;
-  int st = f.call(first, buf.data(), &len, keynum);
-  while (st == 0) {
-    records.emplace_back(reinterpret_cast<const char*>(buf.data()), len);
-    len = biggest;
-    st = f.call(next, buf.data(), &len, keynum);
-  }
-  if (st != recmgr::steof)
-    throw Failure(f.name() + ": cannot read record " + std::to_string(records.size() + 1) + ": " +
-                  statusmessage(st));
-  return records;
+// The warning when the key path held fewer records than the file.
+std::string shortsave(const Layout& l, unsigned long long saved, int keynum) {
+  unsigned long long left = l.records - saved;
+  std::string text = std::to_string(saved) + " of " + records(l.records) + " saved: " + std::to_string(left);
+  text += left == 1 ? " has a null value for key " + std::to_string(keynum) + " and is not on its path"
+                    : " have a null value for key " + std::to_string(keynum) + " and are not on its path";
+  return text + "; rfutil recover saves every record";
 }
 
 }  // namespace
 
 // A new file from a description file.
-void cmdcreate(const std::string& file, const std::string& descfile) {
+int cmdcreate(const std::string& file, const std::string& descfile) {
   Description d = describe(readwhole(descfile), descfile);
-  createfile(file, d.layout, d.replace);
+  createfile(file, d.layout, d.replace, "to replace it, give replace=y in " + descfile);
+  return 0;
 }
 
-// Inserts the records of a sequential file.
-void cmdload(const std::string& seqfile, const std::string& file) {
-  std::vector<std::string> records = readsequential(readwhole(seqfile), seqfile);
+// Inserts the records of a sequential file, in one transaction.
+int cmdload(const std::string& seqfile, const std::string& file) {
+  InputFile in(seqfile);
+  SeqReader reader(in);
   RecordFile f(file, recmgr::modenormal);
-  insertall(f, records, seqfile);
-  std::printf("%zu records loaded into %s\n", records.size(), file.c_str());
+  Inserter ins(f, seqfile);
+  Progress progress("loaded", 0);
+  std::string rec;
+  {
+    Transaction txn(file);
+    while (reader.next(rec)) {
+      ins.insert(rec.data(), rec.size(), reader.count());
+      progress.tick(reader.count(), in.size() > 0 ? double(reader.consumed()) / double(in.size()) : -1);
+    }
+    txn.commit();
+  }
+  progress.finish();
+  std::printf("%s loaded into %s\n", records(reader.count()).c_str(), termtext::visible(file).c_str());
+  return 0;
 }
 
 // Writes the records along a key into a sequential file.
-void cmdsave(const std::string& file, const std::string& seqfile, int keynum) {
+int cmdsave(const std::string& file, const std::string& seqfile, int keynum, bool askedkey) {
+  refuseself(file, seqfile);
   RecordFile f(file, recmgr::modereadonly);
   Layout l = f.stat();
-  if (keynum < 0 || keynum >= l.nkeys)
-    throw Failure(file + ": has no key " + std::to_string(keynum) + " (keys 0 to " +
-                  std::to_string(l.nkeys - 1) + ")");
-  std::vector<std::string> records = readall(f, recmgr::opgetfirst, recmgr::opgetnext, keynum);
-  std::string out;
-  for (const std::string& r : records) out += seqrecord(r);
-  out += seqend;
-  writewhole(seqfile, out);
-  std::printf("%zu records saved from %s\n", records.size(), file.c_str());
+  checkkey(f, l, keynum);
+  OutputFile out(seqfile);
+  SeqWriter writer(out);
+  Walker walk(f, recmgr::opgetfirst, recmgr::opgetnext, keynum);
+  Progress progress("saved", l.records);
+  unsigned long long n = 0;
+  int st;
+  while ((st = walk.step()) == 0) {
+    writer.put(walk.data(), walk.size());
+    progress.tick(++n);
+  }
+  if (st != recmgr::steof)
+    throw Failure(file + ": cannot read record " + std::to_string(n + 1) + ": " + statusmessage(st) +
+                  "; " + seqfile + " was left as it was");
+  writer.finish();
+  out.commit();
+  progress.finish();
+  std::fprintf(out.onstdout() ? stderr : stdout, "%s saved from %s\n", records(n).c_str(),
+               termtext::visible(file).c_str());
+  if (n >= l.records) return 0;
+  std::fprintf(stderr, "rfutil save: %s: %s\n", termtext::visible(file).c_str(), shortsave(l, n, keynum).c_str());
+  return askedkey ? 0 : 1;
+}
+
+// Writes every record in physical order; goes on past unreadable records.
+int cmdrecover(const std::string& file, const std::string& seqfile) {
+  refuseself(file, seqfile);
+  RecordFile f(file, recmgr::modereadonly);
+  Layout l = f.stat();
+  OutputFile out(seqfile);
+  SeqWriter writer(out);
+  Walker walk(f, recmgr::opstepfirst, recmgr::opstepnext, 0);
+  Progress progress("recovered", l.records);
+  unsigned long long n = 0, bad = 0;
+  uint32_t lastbad = 0;
+  std::string firstproblem;
+  for (;;) {
+    int st = walk.step();
+    if (st == recmgr::steof) break;
+    if (st == 0) {
+      writer.put(walk.data(), walk.size());
+      progress.tick(++n);
+      continue;
+    }
+    // The engine steps onto a record it cannot read; one that does not move
+    // on cannot be stepped past.
+    uint32_t at = f.position();
+    if (bad > 0 && at == lastbad)
+      throw Failure(file + ": cannot step past record " + std::to_string(n + bad) + ": " + statusmessage(st) +
+                    "; " + seqfile + " was left as it was");
+    lastbad = at;
+    if (++bad == 1) firstproblem = statusmessage(st);
+  }
+  writer.finish();
+  out.commit();
+  progress.finish();
+  std::fprintf(out.onstdout() ? stderr : stdout, "%s recovered from %s\n", records(n).c_str(),
+               termtext::visible(file).c_str());
+  if (!bad) return 0;
+  std::fprintf(stderr, "rfutil recover: %s: %s could not be read (%s) and %s left out\n",
+               termtext::visible(file).c_str(), records(bad).c_str(), firstproblem.c_str(), bad == 1 ? "is" : "are");
+  return 1;
 }
 
 // A new empty file with the layout of an existing one; refuses to replace a file.
-void cmdclone(const std::string& newfile, const std::string& file) {
+int cmdclone(const std::string& newfile, const std::string& file) {
   Layout l;
   {
     RecordFile f(file, recmgr::modereadonly);
@@ -116,27 +231,43 @@ void cmdclone(const std::string& newfile, const std::string& file) {
   }
   std::vector<uint8_t> layout = l.raw;
   std::fill(layout.begin() + 5, layout.begin() + 10, 0);   // version, record count
-  std::fill(layout.begin() + 12, layout.begin() + 16, 0);  // reserved, unused pages
+  std::fill(layout.begin() + 13, layout.begin() + 16, 0);  // reserved, unused pages
   for (int s = 0; s < l.segments; ++s) {
     size_t at = recmgr::filespecsize + recmgr::keyspecsize * static_cast<size_t>(s);
     std::fill(layout.begin() + static_cast<long>(at) + 6, layout.begin() + static_cast<long>(at) + 10, 0);
   }
-  createfile(newfile, layout, 0);
+  createfile(newfile, layout, 0, "remove it first to make a new one");
+  return 0;
 }
 
-// Inserts every record of one file into another.
-void cmdcopy(const std::string& from, const std::string& to) {
-  std::vector<std::string> records;
-  uint16_t reclen = 0;
-  {
-    RecordFile src(from, recmgr::modereadonly);
-    reclen = src.stat().reclen;
-    records = readall(src, recmgr::opstepfirst, recmgr::opstepnext, 0);
-  }
+// Inserts every record of one file into another, in one transaction.
+int cmdcopy(const std::string& from, const std::string& to) {
+  if (samefile(from, to)) throw Failure(from + " and " + to + " are the same file");
+  RecordFile src(from, recmgr::modereadonly);
+  Layout sl = src.stat();
   RecordFile dst(to, recmgr::modenormal);
-  if (dst.stat().reclen != reclen)
-    throw Failure(from + " and " + to + " have different record lengths (" + std::to_string(reclen) +
-                  " and " + std::to_string(dst.stat().reclen) + ")");
-  insertall(dst, records, from);
-  std::printf("%zu records copied from %s to %s\n", records.size(), from.c_str(), to.c_str());
+  Layout dl = dst.stat();
+  if (dl.reclen != sl.reclen)
+    throw Failure(from + " and " + to + " have different record lengths (" + std::to_string(sl.reclen) +
+                  " and " + std::to_string(dl.reclen) + ")");
+  Inserter ins(dst, from);
+  Walker walk(src, recmgr::opstepfirst, recmgr::opstepnext, 0);
+  Progress progress("copied", sl.records);
+  unsigned long long n = 0;
+  {
+    Transaction txn(to);
+    int st;
+    while ((st = walk.step()) == 0) {
+      ins.insert(walk.data(), walk.size(), ++n);
+      progress.tick(n);
+    }
+    if (st != recmgr::steof)
+      throw Failure(from + ": cannot read record " + std::to_string(n + 1) + ": " + statusmessage(st) +
+                    "; nothing was written");
+    txn.commit();
+  }
+  progress.finish();
+  std::printf("%s copied from %s to %s\n", records(n).c_str(), termtext::visible(from).c_str(),
+              termtext::visible(to).c_str());
+  return 0;
 }

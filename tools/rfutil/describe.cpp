@@ -29,6 +29,10 @@ constexpr TypeName typenames[] = {
     {"autoincrement", 15, 2, 8, true},
 };
 
+// Bytes of a data page that hold no record: 6 of page overhead and the
+// record's 2-byte usage count.
+constexpr long pageuse = 8;
+
 constexpr uint16_t ffvariable = 0x0001, fftruncate = 0x0002, ffprealloc = 0x0004,
                    ffcompress = 0x0008, ffkeyonly = 0x0010, ffbalance = 0x0020,
                    ffdupptrs = 0x0100, ffkeynums = 0x0400, ffvats = 0x0800;
@@ -176,10 +180,16 @@ std::vector<uint8_t> acsblock(Reader& r) {
 }
 
 // The file-level elements after variable=; returns the file flags.
-uint16_t fileoptions(Reader& r, int variable) {
+uint16_t fileoptions(Reader& r, int variable, std::vector<uint8_t>& head) {
   uint16_t flags = variable ? ffvariable : 0;
-  if (const std::string* v = r.el.take("dupkey")) if (r.number(*v, "dupkey", 0, 119)) flags |= ffdupptrs;
-  if (r.takeyes("truncate")) flags |= fftruncate;
+  if (const std::string* v = r.el.take("dupkey")) {
+    long n = r.number(*v, "dupkey", 0, 119);
+    if (n) flags |= ffdupptrs, head[12] = static_cast<uint8_t>(n);
+  }
+  if (r.takeyes("truncate")) {
+    if (!variable) r.el.fail("truncate=y: blank truncation needs variable-length records (variable=y)");
+    flags |= fftruncate;
+  }
   if (r.takeyes("compress")) flags |= ffcompress;
   return flags;
 }
@@ -206,16 +216,26 @@ uint16_t pageoptions(Reader& r, Description& d, std::vector<uint8_t>& head) {
 
 }  // namespace
 
+// The name description files give a key type code, null for one they lack.
+const char* keytypeword(int code) {
+  for (const TypeName& t : typenames)
+    if (t.code == code) return t.name;
+  return nullptr;
+}
+
 // Reads a description into a Create buffer.
 Description describe(const std::string& text, const std::string& filename) {
   Reader r(Elements(text, filename));
   Description d;
   std::vector<uint8_t> head(recmgr::filespecsize, 0);
   r.reclen = static_cast<uint16_t>(r.number(r.el.need("record"), "record", 4, 4088));
-  uint16_t flags = fileoptions(r, r.needyes("variable"));
+  uint16_t flags = fileoptions(r, r.needyes("variable"), head);
   long nkeys = r.number(r.el.need("key"), "key", 0, 119);
   long page = r.number(r.el.need("page"), "page", 512, 4096);
   if (page % 512) r.el.fail("page=" + std::to_string(page) + ": must be a multiple of 512");
+  if (r.reclen > page - pageuse)
+    r.el.fail("record=" + std::to_string(r.reclen) + " does not fit a page of " + std::to_string(page) +
+              " bytes (at most " + std::to_string(page - pageuse) + ")");
   flags |= pageoptions(r, d, head);
   for (long k = 0; k < nkeys; ++k) {
     uint16_t total = 0;

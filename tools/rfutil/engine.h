@@ -1,6 +1,8 @@
 #pragma once
 // rfutil's access to record files: one open file per RecordFile, reached
 // through recmgr::call with a position block of its own.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@ struct Layout {
   uint8_t version = 0;
   uint32_t records = 0;
   uint16_t fileflags = 0;
+  uint8_t dupptrs = 0;        // reserved linked-duplicate pointers not yet used
+  uint16_t allocation = 0;    // pages to pre-allocate
   int segments = 0;
   int variable() const { return fileflags & 0x0001; }
 };
@@ -37,9 +41,9 @@ class RecordFile {
   // The file's on-disk form (recmgr::FileForm); *version gets its format
   // version (pre-6: the format level; 6.x: 0x0600 or 0x0610; ours: 0).
   int form(int* version);
+  // The current record's position (Get Position), 0 when there is none.
+  uint32_t position();
   const std::string& name() const { return file; }
-  // The key buffer as the last operation left it.
-  const uint8_t* key() const { return keybuf; }
 
  private:
   std::string file;
@@ -54,6 +58,10 @@ std::string statusmessage(int status);
 // Issues an operation that needs no file (transactions); returns the status.
 int enginecall(int op);
 
-// Creates name from a Create buffer; replace 0 refuses an existing file.
-// Throws Failure naming the file.
-void createfile(const std::string& name, std::vector<uint8_t> layout, int replace);
+// Creates name from a Create buffer; replace 0 refuses an existing file, and
+// the refusal says howtoreplace. Throws Failure naming the file.
+void createfile(const std::string& name, std::vector<uint8_t> layout, int replace,
+                const std::string& howtoreplace);
+
+// What a file that is not a regular one is ("a symbolic link", "a FIFO"...).
+std::string filekind(mode_t mode);

@@ -1,10 +1,13 @@
 // stat: the file's statistics and key table in the maintenance utility's layout.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "recmgr/byteorder.h"
 #include "recmgr/codes.h"
 #include "recmgr/fileform.h"
+#include "termtext/visible.h"
 #include "tools/rfutil/commands.h"
 #include "tools/rfutil/engine.h"
 
@@ -61,7 +64,7 @@ void printversion(const Layout& l, int form, int version) {
 
 // The file-level lines.
 void printfile(const std::string& name, const Layout& l, int form, int version) {
-  std::printf("File Statistics for %s\n", name.c_str());
+  std::printf("File Statistics for %s\n", termtext::visible(name).c_str());
   printversion(l, form, version);
   std::printf("Page Size = %u\n", l.pagesize);
   std::printf("Page Preallocation = %s\n", yesno(l.fileflags & 0x0004));
@@ -71,16 +74,19 @@ void printfile(const std::string& name, const Layout& l, int form, int version) 
   std::printf("Record Length = %u\n", l.reclen);
   std::printf("Record Compression = %s\n", yesno(l.fileflags & 0x0008));
   std::printf("Variable Records = %s\n", yesno(l.variable()));
-  std::printf("Available Linked Duplicate Keys = 0\n");
+  std::printf("Available Linked Duplicate Keys = %u\n", l.dupptrs);
   std::printf("Balanced Key = %s\n", yesno(l.fileflags & 0x0020));
   std::printf("System Data = No\n");
   std::printf("Total Number of Keys = %u\n", l.nkeys);
   std::printf("Total Number of Segments = %d\n\n", l.segments);
 }
 
-// The key table: one line per segment.
+// The key table: one line per segment, each column as wide as its heading
+// or its widest value, then the note on the starred column.
 void printkeys(const Layout& l) {
-  std::printf("Key  Segment Position Length  Type  Flags Null Values*  Unique Values ACS\n");
+  const std::vector<std::string> heads = {"Key", "Segment", "Position", "Length", "Type",
+                                          "Flags", "Null Values*", "Unique Values", "ACS"};
+  std::vector<std::vector<std::string>> rows;
   size_t at = recmgr::filespecsize;
   for (int k = 0; k < l.nkeys; ++k) {
     for (int s = 1; at + recmgr::keyspecsize <= l.raw.size(); ++s) {
@@ -88,23 +94,45 @@ void printkeys(const Layout& l) {
       uint16_t flags = get16(seg + 4);
       char null[8] = "--";
       if (flags & (recmgr::kfnullall | recmgr::kfnullany)) std::snprintf(null, sizeof null, "%02X", seg[11]);
-      uint32_t unique = get32(seg + 6);
-      std::printf("%-4d %-7d %-8u %-7u %-6s %-4s %-13s %-13u %u\n", k, s, get16(seg), get16(seg + 2),
-                  typelabel(seg), flagtext(flags).c_str(), null, unique, seg[15]);
+      rows.push_back({std::to_string(k), std::to_string(s), std::to_string(get16(seg)),
+                      std::to_string(get16(seg + 2)), typelabel(seg), flagtext(flags), null,
+                      std::to_string(get32(seg + 6)), std::to_string(seg[15])});
       at += recmgr::keyspecsize;
       if (!(flags & recmgr::kfseg)) break;
     }
   }
+  // The widths of the maintenance utility's own layout, wider where a value needs it.
+  const size_t least[] = {4, 7, 8, 7, 5, 5, 13, 13, 3};
+  std::vector<size_t> width;
+  for (size_t c = 0; c < heads.size(); ++c) {
+    size_t w = std::max(heads[c].size(), least[c]);
+    for (const auto& r : rows) w = std::max(w, r[c].size());
+    width.push_back(w);
+  }
+  auto line = [&](const std::vector<std::string>& cells) {
+    std::string out;
+    for (size_t c = 0; c < cells.size(); ++c) {
+      out += cells[c];
+      if (c + 1 < cells.size()) out += std::string(width[c] + 1 - cells[c].size(), ' ');
+    }
+    std::printf("%s\n", out.c_str());
+  };
+  line(heads);
+  for (const auto& r : rows) line(r);
+  std::printf("\n* Null Values: the null byte of a null key in hexadecimal; -- for a key without one.\n"
+              "Flags: M modifiable, D duplicates, R repeating duplicates, I case insensitive,\n"
+              "< descending, A null key (any segment), L null key (all segments).\n");
 }
 
 }  // namespace
 
 // Prints the statistics of a file.
-void cmdstat(const std::string& file) {
+int cmdstat(const std::string& file) {
   RecordFile f(file, recmgr::modereadonly);
   Layout l = f.stat();
   int version = 0;
   int form = f.form(&version);
   printfile(file, l, form, version);
   printkeys(l);
+  return 0;
 }

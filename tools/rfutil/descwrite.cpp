@@ -1,0 +1,121 @@
+// describe: a description file written from an existing file's layout, one
+// that create reads back into the same layout.
+#include <cstdio>
+#include <string>
+
+#include "recmgr/byteorder.h"
+#include "recmgr/codes.h"
+#include "termtext/visible.h"
+#include "tools/rfutil/commands.h"
+#include "tools/rfutil/describe.h"
+#include "tools/rfutil/engine.h"
+#include "tools/rfutil/failure.h"
+#include "tools/rfutil/files.h"
+
+namespace {
+
+using recmgr::get16;
+
+// A y/n element.
+std::string yn(const char* keyword, int on) { return std::string(keyword) + (on ? "=y" : "=n"); }
+
+// The file-level elements, in the standard order.
+std::string filepart(const Layout& l) {
+  uint16_t ff = l.fileflags;
+  std::string d = "record=" + std::to_string(l.reclen) + " " + yn("variable", ff & 0x0001);
+  if (ff & 0x0100) d += " dupkey=" + std::to_string(l.dupptrs);
+  if (ff & 0x0002) d += " truncate=y";
+  if (ff & 0x0008) d += " compress=y";
+  d += "\nkey=" + std::to_string(l.nkeys) + " page=" + std::to_string(l.pagesize);
+  if (ff & 0x0004) d += " allocation=" + std::to_string(l.allocation ? l.allocation : 1);
+  d += " replace=n";
+  if (ff & 0x0010) d += " data=n";
+  if (int t = (ff >> 6) & 3) d += " fthreshold=" + std::to_string(t * 10);
+  if (ff & 0x0800) d += " vats=y";
+  if (ff & 0x0020) d += " balance=y";
+  if (ff & 0x0400) d += " usekeynum=y";
+  return d + "\n";
+}
+
+// The type element of a segment (old-style keys: string or unsigned binary).
+std::string typeword(const uint8_t* seg, int key) {
+  uint16_t flags = get16(seg + 4);
+  int code = (flags & recmgr::kfext) ? seg[10] : (flags & recmgr::kfbinary) ? recmgr::ktunsigned : 0;
+  if (code == recmgr::ktlvar) code = recmgr::ktunsigned;  // a stored 13 is read as 14
+  const char* name = keytypeword(code);
+  if (!name) throw Failure("key " + std::to_string(key) + " has type code " + std::to_string(code) +
+                           ", which description files cannot name");
+  return name;
+}
+
+// One segment's elements.
+std::string segmentpart(const Layout& l, const uint8_t* seg, int key) {
+  uint16_t f = get16(seg + 4);
+  std::string d;
+  if (l.fileflags & 0x0400) d += "keynum=" + std::to_string(seg[14]) + " ";
+  d += "position=" + std::to_string(get16(seg)) + " length=" + std::to_string(get16(seg + 2)) + " " +
+       yn("duplicates", f & recmgr::kfdup) + " " + yn("modifiable", f & recmgr::kfmod) + " type=" +
+       typeword(seg, key);
+  if (f & recmgr::kfdesc) d += " descending=y";
+  d += " " + yn("alternate", f & recmgr::kfacs);
+  if (f & recmgr::kfnocase) d += " caseinsensitive=y";
+  if (f & recmgr::kfrepeat) d += " repeatdup=y";
+  int any = f & recmgr::kfnullany, all = f & recmgr::kfnullall;
+  if (any && all) d += " manual=y null=y";
+  else if (any) d += " nullkey=anyseg";
+  else if (all) d += " nullkey=allsegs";
+  if (any || all) {
+    char v[8];
+    std::snprintf(v, sizeof v, "%02X", seg[11]);
+    d += std::string(" value=") + v;
+  }
+  return d + " " + yn("segment", f & recmgr::kfseg) + "\n";
+}
+
+// The collating sequence's file beside the description (or beside FILE when
+// the description goes to standard output).
+std::string acsfile(const std::string& file, const std::string& descfile) {
+  return (descfile == "-" ? file : descfile) + ".alt";
+}
+
+}  // namespace
+
+// Writes the description of a file.
+int cmddescribe(const std::string& file, const std::string& descfile) {
+  refuseself(file, descfile);
+  Layout l;
+  {
+    RecordFile f(file, recmgr::modereadonly);
+    l = f.stat();
+  }
+  std::string d = "/* " + file + ": " + std::to_string(l.records) + " records when described */\n";
+  for (char& c : d)
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\n') c = '?';
+  if (d.find("*/") != d.rfind("*/")) d = "";  // a name that would end the comment early
+  d += filepart(l);
+  size_t at = recmgr::filespecsize;
+  bool acs = false;
+  for (int k = 0; k < l.nkeys; ++k) {
+    for (;;) {
+      if (at + recmgr::keyspecsize > l.raw.size()) throw Failure(file + ": its key table is cut short");
+      const uint8_t* seg = l.raw.data() + at;
+      if (get16(seg + 4) & recmgr::kfacs) acs = true;
+      d += segmentpart(l, seg, k);
+      at += recmgr::keyspecsize;
+      if (!(get16(seg + 4) & recmgr::kfseg)) break;
+    }
+  }
+  std::string alt;
+  if (acs) {
+    if (at + recmgr::acssize > l.raw.size()) throw Failure(file + ": its collating sequence is missing");
+    alt = acsfile(file, descfile);
+    d += "name=" + alt + "\n";
+    writewhole(alt, std::string(l.raw.begin() + static_cast<long>(at),
+                                l.raw.begin() + static_cast<long>(at) + recmgr::acssize));
+  }
+  writewhole(descfile, d);
+  if (!alt.empty())
+    std::fprintf(stderr, "rfutil describe: the collating sequence of %s is in %s\n",
+                 termtext::visible(file).c_str(), termtext::visible(alt).c_str());
+  return 0;
+}
