@@ -95,7 +95,10 @@ int recordmatches(const FileDef& def, const Key& key, const uint8_t* rec, const 
   if (keyisnull(key, rec)) return 0;
   uint8_t value[maxkeylen + 1];
   keyfromrecord(key, rec, value);
-  std::string own;
+  // Kept between calls: after the first, building the image allocates nothing
+  // (a report under a memory limit must not meet an allocation here).
+  static std::string own;
+  own.clear();
   keyimage(key, value, def.acs ? &*def.acs : nullptr, own);
   return own == sk;
 }

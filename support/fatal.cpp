@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <new>
 
 #include "platform/video.h"
 #include "screen/console.h"
@@ -53,6 +53,27 @@ void entry() {
   if (++fatalcount >= 2) nestedexit();
 }
 
+// Writes an entry that could not be logged to standard error (held while the
+// screen is up, shown after it), its bytes shown visibly. Out of memory (this
+// path also serves the memory notice) every byte outside printable ASCII
+// becomes '?' in a fixed buffer instead.
+void errorentry(const char* stamp, const char* msg) {
+  std::fprintf(stderr, "rodazir: %s cannot be written; the entry:\n%s", logfilename, stamp);
+  try {
+    std::fprintf(stderr, "%s\n", termtext::visible(msg).c_str());
+  } catch (const std::bad_alloc&) {
+    char plain[sizeof message];
+    size_t n = 0;
+    for (; msg[n] && n + 1 < sizeof plain; n++) {
+      unsigned char c = static_cast<unsigned char>(msg[n]);
+      plain[n] = c < 0x20 || c >= 0x7F ? '?' : msg[n];
+    }
+    plain[n] = 0;
+    std::fprintf(stderr, "%s\n", plain);
+  }
+  std::fflush(stderr);
+}
+
 // Appends one entry (a line end, date, time, message, line end) to the log,
 // or says in the box that the log cannot be opened and writes the entry to
 // standard error instead (held while the screen is up, shown after it).
@@ -62,9 +83,7 @@ void writelog(const char* msg) {
   FILE* log = logopen();
   if (!log) {
     scrprintf("(Can't open RODODI.OUT)\n");
-    std::string entry = termtext::visible(std::string(stamp + 1) + msg);
-    std::fprintf(stderr, "rodazir: %s cannot be written; the entry:\n%s\n", logfilename, entry.c_str());
-    std::fflush(stderr);
+    errorentry(stamp + 1, msg);
     return;
   }
   logwrite(log, stamp);
