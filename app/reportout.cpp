@@ -24,6 +24,8 @@ constexpr char endreport[] = "<<  End of Report Hit Any Key to Continue  >>";
 static_assert(sizeof pagebreak == 46 && sizeof endreport == 46);
 constexpr int promptcol = 18, promptrow = 23;
 
+uint32_t waits = 0;  // prompts shown so far (rwaits)
+
 // Prints text on the console in pieces the console's format buffer can hold.
 void echo(const char* text, int len) {
   for (int at = 0; at < len; at += echochunk) {
@@ -74,6 +76,7 @@ int16_t rpause(int16_t endflag) {
   setattr(0x70);
   locate(promptcol, promptrow);
   scrprintf("%s", endflag ? endreport : pagebreak);
+  waits++;
   uint16_t key = getkey();
   char border[sizeof pagebreak];
   std::memset(border, 196, sizeof border - 1);
@@ -86,6 +89,8 @@ int16_t rpause(int16_t endflag) {
   locate(col, row);
   return 1;
 }
+
+uint32_t rwaits() { return waits; }
 
 // "MM/DD/YYYY HH:MM:SS" and a line feed, to the stream.
 void rstamp() {

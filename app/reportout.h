@@ -24,6 +24,10 @@ int rprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // returns 0 when ESC was pressed, else 1.
 int16_t rpause(int16_t endflag);
 
+// Number of paging prompts shown since the program started: records read
+// before a prompt may have changed by the time it is answered.
+uint32_t rwaits();
+
 // Writes the date and time line ("MM/DD/YYYY HH:MM:SS") to the stream.
 void rstamp();
 

@@ -17,6 +17,9 @@ void questreport(int16_t interactive);
 // 1 when the question in the question buffer is of type 4, 7 or 8, else 0.
 int16_t istallied();
 
+// Forgets the tally record read for the last report; a report calls it first.
+void tallyforget();
+
 // Prints the question in the question buffer with its choices and tallies;
 // 0 when ESC was pressed at a prompt, else 1.
 int16_t showtally(int16_t interactive);
@@ -27,3 +30,10 @@ char* pcttext(int16_t count, int16_t total);
 // A bar of exactly width characters (full and half blocks, then blanks) for
 // count in total; one static buffer that the next call overwrites.
 char* bartext(int16_t width, int32_t count, int32_t total);
+
+// The roads of the questionnaire report's answer section: answerfast takes
+// one key range of the definition's answers when the files' key layout
+// allows it (else the probe walk); answerprobe always probes every User-ID of
+// key 2 for every question. Both write the same lines.
+constexpr int answerfast = 0, answerprobe = 1;
+void answerroadset(int which);

@@ -13,13 +13,28 @@ constexpr int barsize = 82;  // the bar buffer: up to 80 cells, terminator, spar
 constexpr int barwidth = 22;
 constexpr uint8_t fullblock = 219, halfblock = 221;
 
-// Reads the definition's tally record into tallybuf; the 16-bit sum of the
-// counts of question number (0 when there is no record).
-int16_t tallytotal(int16_t number) {
+// The tally record as last read: read once per report, and again after a
+// prompt (the file may have changed while the program waited).
+struct TallySeen {
+  int read = 0, found = 0;
+  uint32_t waits = 0;
+};
+TallySeen seen;
+
+// Reads the definition's tally record into tallybuf unless it is there; 1 found.
+int readtally() {
+  if (seen.read && seen.waits == rwaits()) return seen.found;
   char key[namesize];
   copypad(key, defrec->name, namesize);
   rfuse(tallyfile);
-  if (!rfobtain(&tallybuf, key, 0, 5, 0)) return 0;
+  seen = {1, rfobtain(&tallybuf, key, 0, 5, 0), rwaits()};
+  return seen.found;
+}
+
+// The definition's tally record in tallybuf; the 16-bit sum of the counts of
+// question number (0 when there is no record).
+int16_t tallytotal(int16_t number) {
+  if (!readtally()) return 0;
   if (number < 0 || number >= questmax) return 0;
   int16_t total = 0;
   for (int k = 0; k < choicecount; k++) total = int16_t(total + tallybuf.counts[number][k]);
@@ -45,6 +60,8 @@ void choiceline(int k, const char* text, int16_t count, int16_t total, int talli
 }
 
 }  // namespace
+
+void tallyforget() { seen = TallySeen{}; }
 
 // Types 4, 7 and 8 of the question in the question buffer.
 int16_t istallied() { return int16_t(istalliedtype(questrec->type)); }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 namespace platform {
@@ -14,6 +15,10 @@ namespace platform {
 namespace {
 
 constexpr char ctrlz = 0x1A;  // DOS end-of-file mark
+
+// Stream buffer of a writing stream: a report reaches its file in few large
+// writes, each converted to CR LF in one piece.
+constexpr size_t writebuf = 64 * 1024;
 
 struct Cookie {
   int fd;
@@ -23,6 +28,9 @@ struct Cookie {
   bool eof = false;        // Ctrl-Z or end of file seen
   bool regular = false;    // a regular file: writes cannot raise SIGPIPE
   Cookie* next = nullptr;  // the next open stream
+  char* out = nullptr;     // text mode: the bytes of one write, CR LF stored
+  size_t outsize = 0;
+  char* buf = nullptr;     // the stream buffer of a writing stream
 };
 
 // The streams still open: owned here until closed, also when the program
@@ -72,17 +80,40 @@ bool writefd(const Cookie* k, const char* p, size_t n) {
   return k->regular ? writefile(k->fd, p, n) : writepipe(k->fd, p, n);
 }
 
-// Stream write: LF becomes CR LF in text mode.
+// Room for n converted bytes in the cookie's conversion buffer; false when
+// the heap has none (the fatal path may write with the heap exhausted).
+bool outroom(Cookie* k, size_t n) {
+  if (k->outsize >= n) return true;
+  char* grown = static_cast<char*>(std::realloc(k->out, n));
+  if (!grown) return false;
+  k->out = grown;
+  k->outsize = n;
+  return true;
+}
+
+// Stream write: LF becomes CR LF in text mode, converted into the cookie's
+// buffer and written with one write (piece by piece when there is no room).
+// A failure answers 0, never a negative count: stdio takes the result as a
+// size and would step past the caller's data on a write it makes directly
+// from it.
 ssize_t cookiewrite(void* c, const char* buf, size_t size) {
   auto* k = static_cast<Cookie*>(c);
-  if (!k->text) return writefd(k, buf, size) ? static_cast<ssize_t>(size) : -1;
-  size_t start = 0;
-  for (size_t i = 0; i < size; i++) {
-    if (buf[i] != '\n') continue;
-    if (!writefd(k, buf + start, i - start) || !writefd(k, "\r\n", 2)) return -1;
-    start = i + 1;
+  if (!k->text) return writefd(k, buf, size) ? static_cast<ssize_t>(size) : 0;
+  if (!outroom(k, 2 * size)) {
+    size_t start = 0;
+    for (size_t i = 0; i < size; i++) {
+      if (buf[i] != '\n') continue;
+      if (!writefd(k, buf + start, i - start) || !writefd(k, "\r\n", 2)) return 0;
+      start = i + 1;
+    }
+    return writefd(k, buf + start, size - start) ? static_cast<ssize_t>(size) : 0;
   }
-  if (!writefd(k, buf + start, size - start)) return -1;
+  char* o = k->out;
+  for (size_t i = 0; i < size; i++) {
+    if (buf[i] == '\n') *o++ = '\r';
+    *o++ = buf[i];
+  }
+  if (!writefd(k, k->out, static_cast<size_t>(o - k->out))) return 0;
   return static_cast<ssize_t>(size);
 }
 
@@ -147,6 +178,8 @@ int cookieclose(void* c) {
     while ((w = waitpid(k->child, &status, 0)) < 0 && errno == EINTR) {}
     if (w < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) rc = -1;
   }
+  std::free(k->out);
+  std::free(k->buf);
   delete k;
   return rc;
 }
@@ -155,7 +188,10 @@ int cookieclose(void* c) {
 
 // Wraps fd in a cookie stream.
 FILE* fdstream(int fd, const char* mode, bool text, pid_t child) {
-  auto* k = new Cookie{fd, text, child};
+  auto* k = new Cookie{};
+  k->fd = fd;
+  k->text = text;
+  k->child = child;
   k->next = openstreams;
   openstreams = k;
   struct stat sb;
@@ -167,7 +203,12 @@ FILE* fdstream(int fd, const char* mode, bool text, pid_t child) {
     int saved = errno;
     cookieclose(k);
     errno = saved;
+    return nullptr;
   }
+  // stdio takes the size only with a buffer given; without one from the heap
+  // the stream keeps stdio's own.
+  if (mode[0] != 'r' && (k->buf = static_cast<char*>(std::malloc(writebuf))))
+    setvbuf(f, k->buf, _IOFBF, writebuf);
   return f;
 }
 

@@ -86,3 +86,13 @@ void rfabort();
 void rfunlock(int32_t position, int16_t keyno);
 // Stat (15) into data of len bytes. ["STAT"]
 void rfstat(void* data, uint16_t len);
+
+// One key segment as Stat reports it: 1-based position, length, key flags and
+// extended type code.
+struct RfSegment {
+  uint16_t position, length, flags;
+  uint8_t type;
+};
+// The segments of key keyno of rfcur, in order, from one Stat call; returns
+// how many (0 when the file has no such key or it has more than max).
+int rfsegments(int16_t keyno, RfSegment* segs, int max);

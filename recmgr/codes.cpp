@@ -69,16 +69,11 @@ const char* keytypename(int code) {
   return typenames[code];
 }
 
-// 1 for the key types this engine indexes: string, integer, lstring, zstring,
-// unsigned binary and autoincrement.
+// 1 for the key types this engine indexes: every code from string to
+// autoincrement except note and lvar, which are field types only (the sort
+// rules are in collate.cpp).
 int keytypeok(int code) {
-  switch (code) {
-    case ktstring: case ktinteger: case ktlstring: case ktzstring:
-    case ktunsigned: case ktautoinc:
-      return 1;
-    default:
-      return 0;
-  }
+  return code >= ktstring && code <= ktautoinc && code != ktnote && code != ktlvar;
 }
 
 // Short text of a status code, "" when it has none.

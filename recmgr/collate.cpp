@@ -1,6 +1,6 @@
-// Sort images of key values by segment type, direction and case rule.
+// Sort images of key values, one rule per key type.
 //
-// Every segment image is either fixed-width (string, zstring, the integers) or
+// Every segment image is either fixed-width (all types but lstring) or
 // prefix-free (lstring: escaped bytes and a terminator), so concatenating the
 // images of the segments keeps the order segment by segment, and inverting the
 // bytes of one image reverses that segment's order (descending).
@@ -50,24 +50,163 @@ void lstringimage(const Segment& s, const uint8_t* p, const Acs* acs, std::strin
   out.append(2, '\0');
 }
 
-// Image of a little-endian binary segment: bytes most significant first, the
-// sign bit flipped for signed types so that negative values sort first.
-void binaryimage(const Segment& s, const uint8_t* p, int issigned, std::string& out) {
-  size_t at = out.size();
+// Image of an unsigned little-endian number of any length: its bytes most
+// significant first. Date (day, month, year u16) and time (hundredths,
+// second, minute, hour) sort by the same image: year, month, day and hour,
+// minute, second, hundredths.
+void unsignedimage(const Segment& s, const uint8_t* p, const Acs*, std::string& out) {
   for (int i = s.len - 1; i >= 0; i--) out.push_back(static_cast<char>(p[i]));
-  if (issigned) out[at] = static_cast<char>(out[at] ^ 0x80);
+}
+
+// Image of a two's complement little-endian integer: as unsigned, with the
+// sign bit flipped so that negative values sort first.
+void signedimage(const Segment& s, const uint8_t* p, const Acs* acs, std::string& out) {
+  size_t at = out.size();
+  unsignedimage(s, p, acs, out);
+  out[at] = static_cast<char>(out[at] ^ 0x80);
+}
+
+// Little-endian value of n <= 8 bytes.
+uint64_t readle(const uint8_t* p, int n) {
+  uint64_t v = 0;
+  for (int i = n - 1; i >= 0; i--) v = v << 8 | p[i];
+  return v;
+}
+
+// Appends the n <= 8 low bytes of v, most significant first.
+void putbe(uint64_t v, int n, std::string& out) {
+  for (int i = n - 1; i >= 0; i--) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// Image of a sign-and-magnitude number of n bytes: magnitudes grow away from
+// a middle value, downwards for negative numbers, so both zeros meet in it.
+void signmagimage(int negative, uint64_t mag, int n, std::string& out) {
+  uint64_t middle = uint64_t(1) << (8 * n - 1);
+  putbe(negative ? middle - mag : middle + mag, n, out);
+}
+
+// Image of a binary float (4 or 8 bytes, the layout of C float and double):
+// sign in the top bit, exponent and fraction below it; the two zeros are equal.
+void floatimage(const Segment& s, const uint8_t* p, const Acs*, std::string& out) {
+  int n = s.len;
+  uint64_t v = readle(p, n);
+  uint64_t signbit = uint64_t(1) << (8 * n - 1);
+  signmagimage((v & signbit) != 0, v & (signbit - 1), n, out);
+}
+
+// Image of a bfloat, the older BASIC binary float (4 or 8 bytes): the last
+// byte holds the exponent (0: the value is zero, whatever the other bytes
+// hold), the top bit of the byte before it the sign, and the bits below the
+// sign the fraction, most significant first.
+void bfloatimage(const Segment& s, const uint8_t* p, const Acs*, std::string& out) {
+  int n = s.len;
+  uint64_t v = readle(p, n);
+  int signat = 8 * n - 9;
+  uint64_t exponent = p[n - 1];
+  uint64_t fraction = v & ((uint64_t(1) << signat) - 1);
+  uint64_t mag = exponent ? (exponent << signat | fraction) : 0;
+  signmagimage(mag && (v >> signat & 1), mag, n, out);
+}
+
+// Appends a sign-class byte and the digits of a signed decimal digit string,
+// inverted when negative; a negative zero sorts as zero.
+void decimaldigits(int negative, const std::string& digits, int allzero, std::string& out) {
+  negative = negative && !allzero;
+  out.push_back(negative ? '\0' : '\1');
+  for (char c : digits) out.push_back(negative ? static_cast<char>(~c) : c);
+}
+
+// Image of packed decimal (decimal, money): two digits a byte, most
+// significant first, the last half-byte the sign (B or D negative, any other
+// positive). The decimal point is fixed for the key, so digits order values.
+void packedimage(const Segment& s, const uint8_t* p, const Acs*, std::string& out) {
+  int n = s.len;
+  uint8_t sign = p[n - 1] & 0x0F;
+  std::string digits(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+  digits.back() = static_cast<char>(p[n - 1] & 0xF0);
+  int zero = digits.find_first_not_of('\0') == std::string::npos;
+  decimaldigits(sign == 0x0B || sign == 0x0D, digits, zero, out);
+}
+
+// The digit and sign of the last byte of a numeric value: a plain digit is
+// positive; the sign is overpunched as '{' and 'A'-'I' for +0..+9, '}' and
+// 'J'-'R' for -0..-9, or 'p'-'y' for -0..-9. Another byte stays itself.
+char overpunch(uint8_t b, int* negative) {
+  *negative = 0;
+  if (b == '{') return '0';
+  if (b >= 'A' && b <= 'I') return static_cast<char>('1' + (b - 'A'));
+  *negative = 1;
+  if (b == '}') return '0';
+  if (b >= 'J' && b <= 'R') return static_cast<char>('1' + (b - 'J'));
+  if (b >= 'p' && b <= 'y') return static_cast<char>('0' + (b - 'p'));
+  *negative = 0;
+  return static_cast<char>(b);
+}
+
+// Image of numeric: ASCII digits, most significant first, leading blanks
+// counting as zeros, the sign overpunched on the last digit.
+void numericimage(const Segment& s, const uint8_t* p, const Acs*, std::string& out) {
+  int n = s.len;
+  std::string digits;
+  for (int i = 0; i < n - 1; i++) digits.push_back(p[i] == ' ' ? '0' : static_cast<char>(p[i]));
+  int negative = 0;
+  digits.push_back(overpunch(p[n - 1], &negative));
+  int zero = digits.find_first_not_of('0') == std::string::npos;
+  decimaldigits(negative, digits, zero, out);
+}
+
+using ImageFn = void (*)(const Segment&, const uint8_t*, const Acs*, std::string&);
+
+// The lengths a type allows (minlen..maxlen, and with sizes set only the
+// lengths among 1, 2, 4 and 8 whose bit 1 << log2(length) is in sizes) and
+// its image.
+struct TypeRule {
+  int type;
+  int minlen, maxlen;
+  uint8_t sizes;
+  ImageFn image;
+};
+
+constexpr uint8_t b1 = 1, b2 = 2, b4 = 4, b8 = 8;
+
+constexpr TypeRule typerules[] = {
+    {ktstring, 1, maxkeylen, 0, stringimage},
+    {ktinteger, 1, 8, b1 | b2 | b4 | b8, signedimage},
+    {ktfloat, 4, 8, b4 | b8, floatimage},
+    {ktdate, 4, 4, 0, unsignedimage},
+    {kttime, 4, 4, 0, unsignedimage},
+    {ktdecimal, 1, maxkeylen, 0, packedimage},
+    {ktmoney, 1, maxkeylen, 0, packedimage},
+    {ktlogical, 1, 2, 0, unsignedimage},
+    {ktnumeric, 1, maxkeylen, 0, numericimage},
+    {ktbfloat, 4, 8, b4 | b8, bfloatimage},
+    {ktlstring, 2, maxkeylen, 0, lstringimage},
+    {ktzstring, 2, maxkeylen, 0, zstringimage},
+    {ktunsigned, 1, maxkeylen, 0, unsignedimage},
+    {ktautoinc, 2, 8, b2 | b4 | b8, signedimage},
+};
+
+// The rule of a type, null for a type without an order here.
+const TypeRule* ruleof(int type) {
+  for (const TypeRule& r : typerules)
+    if (r.type == type) return &r;
+  return nullptr;
+}
+
+// 1 when the rule allows the length.
+int lengthok(const TypeRule& r, int len) {
+  if (len < r.minlen || len > r.maxlen) return 0;
+  if (!r.sizes) return 1;
+  int bit = len == 1 ? b1 : len == 2 ? b2 : len == 4 ? b4 : len == 8 ? b8 : 0;
+  return (r.sizes & bit) != 0;
 }
 
 // Appends the image of one segment's bytes.
-void segimage(const Segment& s, const uint8_t* p, const Acs* acs, std::string& out) {
+void segimage(const Segment& s, const uint8_t* p, const std::vector<Acs>& acs, std::string& out) {
   size_t at = out.size();
-  switch (segtype(s)) {
-    case ktzstring: zstringimage(s, p, acs, out); break;
-    case ktlstring: lstringimage(s, p, acs, out); break;
-    case ktinteger: case ktautoinc: binaryimage(s, p, 1, out); break;
-    case ktunsigned: binaryimage(s, p, 0, out); break;
-    default: stringimage(s, p, acs, out); break;
-  }
+  const Acs* table = ((s.flags & kfacs) && s.acsno < acs.size()) ? &acs[s.acsno] : nullptr;
+  const TypeRule* r = ruleof(segtype(s));
+  (r ? r->image : stringimage)(s, p, table, out);  // layouts are checked: r is set
   if (s.flags & kfdesc)
     for (size_t i = at; i < out.size(); i++) out[i] = static_cast<char>(~out[i]);
 }
@@ -82,11 +221,18 @@ int segnull(const Segment& s, const uint8_t* rec) {
 }  // namespace
 
 // Appends the sort image of a key value to out.
-void keyimage(const Key& key, const uint8_t* value, const Acs* acs, std::string& out) {
+void keyimage(const Key& key, const uint8_t* value, const std::vector<Acs>& acs, std::string& out) {
   for (const Segment& s : key.segs) {
     segimage(s, value, acs, out);
     value += s.len;
   }
+}
+
+// Status of a segment's type and length.
+int keytypecheck(int type, int len) {
+  const TypeRule* r = ruleof(type);
+  if (!r) return stkeytype;
+  return lengthok(*r, len) ? stok : stkeylen;
 }
 
 // Copies a record's key value, segment after segment, into out.

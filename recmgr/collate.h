@@ -1,16 +1,25 @@
 #pragma once
 // Sort images of key values: byte strings whose plain byte order (memcmp, then
 // length) is the record manager's collation for the key's segment types.
+// One table (collate.cpp) gives, per key type, the lengths it allows and the
+// image its values sort by; our own form and the legacy files' stores both
+// index through it. docs/keytypes.md describes every type's order.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "recmgr/layout.h"
 
 namespace recmgr {
 
 // Appends the sort image of a key value (its segments' bytes concatenated in
-// segment order, key.len bytes) to out.
-void keyimage(const Key& key, const uint8_t* value, const Acs* acs, std::string& out);
+// segment order, key.len bytes) to out. A segment with the alternate-sequence
+// flag maps its text through acs[its ACS number].
+void keyimage(const Key& key, const uint8_t* value, const std::vector<Acs>& acs, std::string& out);
+
+// Status for a segment of this sort type (segtype()) and length: 0, 49 for a
+// type without an order here, 29 for a length the type does not allow.
+int keytypecheck(int type, int len);
 
 // Copies the key value of a record (key.len bytes) into out.
 void keyfromrecord(const Key& key, const uint8_t* rec, uint8_t* out);

@@ -152,7 +152,7 @@ int opgetkeyed(Call& c) {
   if (st != stok) return st;
   const Key& key = f->store.def.keys[static_cast<size_t>(c.keynum)];
   std::string image;
-  if (takeskey(c.op)) keyimage(key, c.key, f->store.def.acs ? &*f->store.def.acs : nullptr, image);
+  if (takeskey(c.op)) keyimage(key, c.key, f->store.def.acs, image);
   if (f->legacy) return legacykeyed(*f, c, image);
   sqlite3_stmt* q = preparelookup(*f, c, image);
   if (!q) return preparestatus(f->store);

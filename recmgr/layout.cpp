@@ -5,6 +5,7 @@
 
 #include "recmgr/byteorder.h"
 #include "recmgr/codes.h"
+#include "recmgr/collate.h"
 
 namespace recmgr {
 namespace {
@@ -30,28 +31,15 @@ int seglimit(uint16_t page) {
   return 0;
 }
 
-// Status for a segment length that its type does not allow, 0 when it fits.
-int checktypelen(int type, uint16_t len) {
-  switch (type) {
-    case ktinteger: case ktunsigned:
-      return (len == 1 || len == 2 || len == 4 || len == 8) ? stok : stkeylen;
-    case ktautoinc:
-      return (len == 2 || len == 4 || len == 8) ? stok : stkeylen;
-    case ktlstring: case ktzstring:
-      return (len >= 2) ? stok : stkeylen;
-    default:
-      return stok;
-  }
-}
-
-// Checks one segment against the record length; returns a status.
+// Checks one segment against the record length, its type and the ACSs;
+// returns a status.
 int checksegment(const FileDef& def, const Segment& s) {
   if (s.len == 0) return stkeylen;
   if (s.offset + s.len > def.reclen) return stkeypos;
-  int type = segtype(s);
-  if ((s.flags & kfext) && !keytypeok(type)) return stkeytype;
-  if ((s.flags & kfacs) && !def.acs) return stbadacs;
-  return checktypelen(type, s.len);
+  int st = keytypecheck(segtype(s), s.len);
+  if (st == stkeytype) return st;
+  if ((s.flags & kfacs) && s.acsno >= def.acs.size()) return stbadacs;
+  return st;
 }
 
 // Reads one 16-byte key specification.
@@ -81,12 +69,14 @@ void writesegment(uint8_t* p, const Segment& s, uint32_t unique) {
   p[15] = s.acsno;
 }
 
-// 1 when any segment uses the alternate collating sequence.
-int usesacs(const FileDef& def) {
+// Number of ACS blocks a Create buffer must hold: one past the highest ACS
+// number of a segment that sorts through one (0 when none does).
+size_t acscount(const FileDef& def) {
+  size_t n = 0;
   for (const Key& k : def.keys)
     for (const Segment& s : k.segs)
-      if (s.flags & kfacs) return 1;
-  return 0;
+      if ((s.flags & kfacs) && s.acsno + 1u > n) n = s.acsno + 1u;
+  return n;
 }
 
 // Reads the key specifications of nkeys keys starting at p; returns a status.
@@ -144,7 +134,8 @@ int checklayout(const FileDef& def) {
   return stok;
 }
 
-// Reads a Create buffer: file specification, key specifications, ACS block.
+// Reads a Create buffer: file specification, key specifications, then the
+// ACS blocks by number (as many as the highest number used needs).
 int parsecreate(const uint8_t* buf, int len, FileDef& def) {
   def = FileDef{};
   if (len < filespecsize) return stdatabuf;
@@ -162,20 +153,22 @@ int parsecreate(const uint8_t* buf, int len, FileDef& def) {
   if ((def.fileflags & fftruncate) && !(def.fileflags & ffvariable)) return stbadflags;
   int st = readkeys(buf, len, nkeys, def);
   if (st != stok) return st;
-  if (usesacs(def)) {
-    int at = filespecsize + keyspecsize * segcount(def);
+  int at = filespecsize + keyspecsize * segcount(def);
+  size_t nacs = acscount(def);
+  if (nacs > maxkeys) return stbadacs;  // a sequence per key at most: Stat must hold them
+  for (; def.acs.size() < nacs; at += acssize) {
     if (at + acssize > len || buf[at] != 0xAC) return stbadacs;
     Acs acs;
     std::memcpy(acs.data(), buf + at, acssize);
-    def.acs = acs;
+    def.acs.push_back(acs);
   }
   return checklayout(def);
 }
 
-// Writes the Stat result: file specification, key specifications, ACS block.
+// Writes the Stat result: file specification, key specifications, every ACS block.
 int encodestat(const FileDef& def, const FileCounts& counts, int version1, uint8_t* buf,
                uint16_t* len) {
-  int need = filespecsize + keyspecsize * segcount(def) + (def.acs ? acssize : 0);
+  int need = filespecsize + keyspecsize * segcount(def) + acssize * static_cast<int>(def.acs.size());
   if (need > *len) return stdatabuf;
   std::memset(buf, 0, filespecsize);
   put16(buf, def.reclen);
@@ -194,7 +187,7 @@ int encodestat(const FileDef& def, const FileCounts& counts, int version1, uint8
       at += keyspecsize;
     }
   }
-  if (def.acs) std::memcpy(buf + at, def.acs->data(), acssize);
+  for (const Acs& a : def.acs) std::memcpy(buf + at, a.data(), acssize), at += acssize;
   *len = static_cast<uint16_t>(need);
   return stok;
 }

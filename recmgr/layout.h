@@ -1,9 +1,8 @@
 #pragma once
 // The file layout of a record file (record length, page size, keys and their
-// segments, the alternate collating sequence) and its Create/Stat buffer form.
+// segments, the alternate collating sequences) and its Create/Stat buffer form.
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace recmgr {
@@ -16,7 +15,7 @@ struct Segment {
   uint8_t type = 0;      // extended type code as given (used with kfext)
   uint8_t nullval = 0;
   uint8_t manualkey = 0;
-  uint8_t acsno = 0;
+  uint8_t acsno = 0;     // with kfacs: the ACS (FileDef::acs) this segment sorts through
 };
 
 // One key: its segments in order and their summed length.
@@ -35,7 +34,10 @@ struct FileDef {
   uint8_t dupptrs = 0;      // linked-duplicate pointers reserved (file flag 0x0100)
   uint16_t allocation = 0;  // pages pre-allocated (file flag 0x0004)
   std::vector<Key> keys;
-  std::optional<Acs> acs;
+  // The alternate collating sequences, by number: a file of one sequence
+  // holds it as number 0; a file whose keys name their own sequences holds
+  // each as the number its segments give (6.1 numbered ACSs).
+  std::vector<Acs> acs;
 };
 
 // Counters that Stat reports beside the layout.

@@ -67,21 +67,23 @@ Segment engineseg(const legacy::Segment& g) {
   return s;
 }
 
+// The name of a key type code in a message: "note (type code 12)", "type code 17".
+std::string typeword(int code) {
+  std::string num = "type code " + std::to_string(code);
+  return code <= ktautoinc ? std::string(keytypename(code)) + " (" + num + ")" : num;
+}
+
 // The reason a layout the reader accepted cannot be served here ("" when it can).
 std::string layoutproblem(const FileDef& def, int st) {
   for (const Key& k : def.keys)
     for (const Segment& s : k.segs)
-      if ((s.flags & kfext) && !keytypeok(s.type))
-        return std::string("a key is of type ") + keytypename(s.type) +
-               ", which this record manager cannot order";
+      if (keytypecheck(segtype(s), s.len) == stkeytype)
+        return "a key is of " + typeword(segtype(s)) + ", which this record manager cannot order";
   return std::string("its layout cannot be served here: ") + statustext(st);
 }
 
 // The engine's layout of a legacy file; returns 0, or 30 with the reason.
 int enginelayout(const legacy::Layout& lf, FileDef& def, std::string& why) {
-  if (lf.acs.size() > 1)
-    return fail(why, stnotours,
-                "the file uses more than one alternate collating sequence, which cannot be served");
   def.reclen = lf.reclen;
   def.pagesize = lf.pagesize;
   def.fileflags = lf.fileflags;
@@ -91,10 +93,10 @@ int enginelayout(const legacy::Layout& lf, FileDef& def, std::string& why) {
     k.len = lk.len;
     def.keys.push_back(std::move(k));
   }
-  if (!lf.acs.empty()) {
+  for (const legacy::Acs& a : lf.acs) {
     Acs acs;
-    std::memcpy(acs.data(), lf.acs[0].data(), acssize);
-    def.acs = acs;
+    std::memcpy(acs.data(), a.data(), acssize);
+    def.acs.push_back(acs);
   }
   int st = checklayout(def);
   return st == stok ? stok : fail(why, stnotours, layoutproblem(def, st));
@@ -240,7 +242,7 @@ int buildorders(OpenFile& f, const std::vector<int>& want) {
   LegacyFile& lf = *f.legacy;
   const FileDef& def = f.store.def;
   const legacy::Layout& lay = lf.rd.layout();
-  const Acs* acs = def.acs ? &*def.acs : nullptr;
+  const std::vector<Acs>& acs = def.acs;
   std::vector<Building> bs;
   std::vector<std::unique_ptr<Order>> made;
   int anylinked = 0;
@@ -339,7 +341,7 @@ int countunique(OpenFile& f) {
   }
   std::vector<std::vector<uint64_t>> sums(want.size());
   for (auto& v : sums) v.reserve(std::min<uint64_t>(lay.nrecords, lf.stamp.size / std::max<uint16_t>(1, lay.physlen)));
-  const Acs* acs = def.acs ? &*def.acs : nullptr;
+  const std::vector<Acs>& acs = def.acs;
   std::vector<uint8_t> value(maxkeylen + 1);
   std::string img, why;
   int st = want.empty() ? legacy::stok : lf.rd.scan([&](uint32_t, const uint8_t* fixed, const uint32_t*) {
@@ -415,7 +417,7 @@ int fetch(OpenFile& f, int k, const Order& o, const Ent& e, Found& out) {
   std::vector<uint8_t> value(maxkeylen + 1);
   keyfromrecord(key, out.rec.data(), value.data());
   std::string img;
-  keyimage(key, value.data(), f.store.def.acs ? &*f.store.def.acs : nullptr, img);
+  keyimage(key, value.data(), f.store.def.acs, img);
   if (cmpimage(reinterpret_cast<const uint8_t*>(img.data()), img.size(), image(o, e), imglen(o, e)) != 0) return 1;
   out.sk = std::move(img);
   out.seq = seqof(o, e);
@@ -510,7 +512,7 @@ int legacyplace(OpenFile& f, int k, uint32_t id, const uint8_t* rec, std::string
   std::vector<uint8_t> value(maxkeylen + 1);
   keyfromrecord(key, rec, value.data());
   std::string img;
-  keyimage(key, value.data(), f.store.def.acs ? &*f.store.def.acs : nullptr, img);
+  keyimage(key, value.data(), f.store.def.acs, img);
   for (int attempt = 0; attempt < 2; attempt++) {
     if (int st = ensure(f, k)) return st;
     const Order& o = *f.legacy->orders[static_cast<size_t>(k)];

@@ -80,7 +80,7 @@ std::vector<Entry> recentries(const FileDef& def, const uint8_t* rec) {
     if (keyisnull(key, rec)) continue;
     keyfromrecord(key, rec, value.data());
     out[k].present = 1;
-    keyimage(key, value.data(), def.acs ? &*def.acs : nullptr, out[k].sk);
+    keyimage(key, value.data(), def.acs, out[k].sk);
   }
   return out;
 }

@@ -16,7 +16,9 @@ namespace recmgr {
 namespace {
 
 constexpr char filemagic[] = "rodazir record file";
-constexpr int schemaversion = 1;
+// Version 2 keeps the ACSs in rmacs, by number; version 1 files (read as
+// well, never written) hold their one ACS in rmfile.acs.
+constexpr int schemaversion = 2, oldschema = 1;
 
 constexpr const char* schema =
     "CREATE TABLE rmfile(one INTEGER PRIMARY KEY CHECK(one = 1), magic TEXT NOT NULL,"
@@ -25,6 +27,7 @@ constexpr const char* schema =
     "CREATE TABLE rmseg(k INTEGER, s INTEGER, offset INTEGER NOT NULL, len INTEGER NOT NULL,"
     " flags INTEGER NOT NULL, type INTEGER NOT NULL, nullval INTEGER NOT NULL,"
     " manualkey INTEGER NOT NULL, acsno INTEGER NOT NULL, PRIMARY KEY(k, s)) WITHOUT ROWID;"
+    "CREATE TABLE rmacs(n INTEGER PRIMARY KEY, block BLOB NOT NULL);"
     "CREATE TABLE rmkey(k INTEGER PRIMARY KEY, uniq INTEGER NOT NULL);"
     "CREATE TABLE rmrec(id INTEGER PRIMARY KEY, data BLOB NOT NULL);"
     "CREATE TABLE rmidx(k INTEGER, sk BLOB, seq INTEGER, id INTEGER NOT NULL,"
@@ -84,6 +87,22 @@ std::string stmtsql(StmtId id) {
   return plainsql[id - lookupkinds];
 }
 
+// Writes the ACS rows of a new file, by number; returns an SQLite result code.
+int writeacs(Store& st, const FileDef& def) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(st.db, "INSERT INTO rmacs VALUES(?1, ?2)", -1, &s, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  rc = SQLITE_DONE;
+  for (size_t n = 0; n < def.acs.size() && rc == SQLITE_DONE; n++) {
+    sqlite3_bind_int(s, 1, static_cast<int>(n));
+    sqlite3_bind_blob(s, 2, def.acs[n].data(), acssize, SQLITE_STATIC);
+    rc = sqlite3_step(s);
+    sqlite3_reset(s);
+  }
+  sqlite3_finalize(s);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 // The flags column: the file flags in bits 0-15, the reserved duplicate
 // pointers in bits 16-23 and the pre-allocated pages in bits 24-39 (files
 // written before these were kept have 0 there).
@@ -103,10 +122,11 @@ int writelayout(Store& st, const FileDef& def) {
   sqlite3_bind_int(s, 3, def.reclen);
   sqlite3_bind_int(s, 4, def.pagesize);
   sqlite3_bind_int64(s, 5, storedflags(def));
-  if (def.acs) sqlite3_bind_blob(s, 6, def.acs->data(), acssize, SQLITE_STATIC);
   rc = sqlite3_step(s);
   sqlite3_finalize(s);
   if (rc != SQLITE_DONE) return rc;
+  rc = writeacs(st, def);
+  if (rc != SQLITE_OK) return rc;
   rc = sqlite3_prepare_v2(st.db, "INSERT INTO rmseg VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
                           -1, &s, nullptr);
   if (rc != SQLITE_OK) return rc;
@@ -130,8 +150,9 @@ int writelayout(Store& st, const FileDef& def) {
   return (rc == SQLITE_DONE || rc == SQLITE_OK) ? SQLITE_OK : rc;
 }
 
-// Reads the file row of the layout; returns a status.
-int readfilerow(Store& st) {
+// Reads the file row of the layout; *oldform is set for a version 1 file.
+// Returns a status.
+int readfilerow(Store& st, int* oldform) {
   sqlite3_stmt* s = nullptr;
   int rc = sqlite3_prepare_v2(st.db,
       "SELECT magic, version, reclen, pagesize, flags, acs FROM rmfile", -1, &s, nullptr);
@@ -145,18 +166,21 @@ int readfilerow(Store& st) {
     status = rc == SQLITE_DONE ? stnotours : sqlstatus(rc, stfilelocked);
   } else {
     const char* magic = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-    if (!magic || std::strcmp(magic, filemagic) != 0 || sqlite3_column_int(s, 1) != schemaversion)
+    int version = sqlite3_column_int(s, 1);
+    if (!magic || std::strcmp(magic, filemagic) != 0 ||
+        (version != schemaversion && version != oldschema))
       status = stnotours;
+    *oldform = version == oldschema;
     st.def.reclen = static_cast<uint16_t>(sqlite3_column_int(s, 2));
     st.def.pagesize = static_cast<uint16_t>(sqlite3_column_int(s, 3));
     sqlite3_int64 flags = sqlite3_column_int64(s, 4);
     st.def.fileflags = static_cast<uint16_t>(flags);
     st.def.dupptrs = static_cast<uint8_t>(flags >> 16);
     st.def.allocation = static_cast<uint16_t>(flags >> 24);
-    if (sqlite3_column_bytes(s, 5) == acssize) {
+    if (version == oldschema && sqlite3_column_bytes(s, 5) == acssize) {
       Acs acs;
       std::memcpy(acs.data(), sqlite3_column_blob(s, 5), acssize);
-      st.def.acs = acs;
+      st.def.acs.push_back(acs);
     }
   }
   sqlite3_finalize(s);
@@ -190,6 +214,28 @@ int readsegments(Store& st) {
   if (rc != SQLITE_OK) return sqlstatus(rc, stfilelocked);
   int status = stok;
   while (status == stok && (rc = sqlite3_step(s)) == SQLITE_ROW) status = addsegment(st.def, s);
+  sqlite3_finalize(s);
+  if (status != stok) return status;
+  return rc == SQLITE_DONE ? stok : sqlstatus(rc, stfilelocked);
+}
+
+// Reads the ACS rows of a version 2 file; their numbers must run from 0.
+// Returns a status.
+int readacs(Store& st) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(st.db, "SELECT n, block FROM rmacs ORDER BY n", -1, &s, nullptr);
+  if (rc != SQLITE_OK) return sqlstatus(rc, stfilelocked);
+  int status = stok;
+  while (status == stok && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+    if (sqlite3_column_int64(s, 0) != static_cast<int64_t>(st.def.acs.size()) ||
+        sqlite3_column_bytes(s, 1) != acssize) {
+      status = stio;
+      break;
+    }
+    Acs acs;
+    std::memcpy(acs.data(), sqlite3_column_blob(s, 1), acssize);
+    st.def.acs.push_back(acs);
+  }
   sqlite3_finalize(s);
   if (status != stok) return status;
   return rc == SQLITE_DONE ? stok : sqlstatus(rc, stfilelocked);
@@ -287,7 +333,9 @@ int storeopen(const char* path, int readonly, Store& st) {
   int flags = st.readonly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   int rc = connect(path, flags, st);
   if (rc != SQLITE_OK) return sqlstatus(rc, stfilelocked);
-  int status = readfilerow(st);
+  int oldform = 0;
+  int status = readfilerow(st, &oldform);
+  if (status == stok && !oldform) status = readacs(st);
   if (status == stok) status = readsegments(st);
   if (status == stok && checklayout(st.def) != stok) status = stio;
   return status;

@@ -7,7 +7,7 @@ WITH
 hexd(x) AS (SELECT '123456789ABCDEF'),
 nm(b, hi) AS (SELECT CAST(CAST(@name AS BLOB) || zeroblob(26 - length(CAST(@name AS BLOB))) AS BLOB),
                    CAST(CAST(@name AS BLOB) || zeroblob(26 - length(CAST(@name AS BLOB))) || x'FF' AS BLOB)),
-def(d) AS (SELECT r.data FROM p.rmidx i JOIN p.rmrec r ON r.id = i.id, nm
+def(d) AS (SELECT r.data FROM nm CROSS JOIN p.rmidx i JOIN p.rmrec r ON r.id = i.id
            WHERE i.k = 0 AND i.sk = nm.b),
 -- 16-bit little-endian words by their hex digits: number (offset 0), type (28).
 qall(n, typ, d) AS (
@@ -17,10 +17,10 @@ qall(n, typ, d) AS (
       (SELECT instr(x, substr(hex(substr(r.data, 2, 1)), 1, 1)) * 16 + instr(x, substr(hex(substr(r.data, 2, 1)), 2, 1)) FROM hexd) AS hi,
       (SELECT instr(x, substr(hex(substr(r.data, 29, 1)), 1, 1)) * 16 + instr(x, substr(hex(substr(r.data, 29, 1)), 2, 1))
             + 256 * (instr(x, substr(hex(substr(r.data, 30, 1)), 1, 1)) * 16 + instr(x, substr(hex(substr(r.data, 30, 1)), 2, 1))) FROM hexd) AS ty
-    FROM q.rmidx i JOIN q.rmrec r ON r.id = i.id, nm
+    FROM nm CROSS JOIN q.rmidx i JOIN q.rmrec r ON r.id = i.id
     WHERE i.k = 0 AND i.sk > nm.b AND i.sk < nm.hi AND substr(i.sk, 1, 26) = nm.b)),
 qs AS (SELECT * FROM qall WHERE n BETWEEN 0 AND 99 AND EXISTS (SELECT 1 FROM def)),
-tally(t) AS (SELECT r.data FROM t.rmidx i JOIN t.rmrec r ON r.id = i.id, nm WHERE i.k = 0 AND i.sk = nm.b),
+tally(t) AS (SELECT r.data FROM nm CROSS JOIN t.rmidx i JOIN t.rmrec r ON r.id = i.id WHERE i.k = 0 AND i.sk = nm.b),
 ks(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM ks WHERE k < 15),
 -- Every choice of a tallied question: its text and its signed 16-bit count.
 ch(n, k, ct, c) AS (

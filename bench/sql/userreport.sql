@@ -10,11 +10,11 @@ hexd(x) AS (SELECT '123456789ABCDEF'),
 nm(b, hi) AS (SELECT CAST(CAST(@name AS BLOB) || zeroblob(26 - length(CAST(@name AS BLOB))) AS BLOB),
                      CAST(CAST(@name AS BLOB) || zeroblob(26 - length(CAST(@name AS BLOB))) || x'FF' AS BLOB)),
 ui(b) AS (SELECT CAST(CAST(@uid AS BLOB) || zeroblob(30 - length(CAST(@uid AS BLOB))) AS BLOB)),
-comp(c) AS (SELECT r.data FROM s.rmidx i JOIN s.rmrec r ON r.id = i.id, nm, ui
+comp(c) AS (SELECT r.data FROM nm CROSS JOIN ui CROSS JOIN s.rmidx i JOIN s.rmrec r ON r.id = i.id
             WHERE i.k = 0 AND i.sk = CAST(ui.b || nm.b AS BLOB)),
 def(d, ty) AS (
   SELECT r.data, instr(x, substr(hex(substr(r.data, 67, 1)), 1, 1)) * 16 + instr(x, substr(hex(substr(r.data, 67, 1)), 2, 1))
-  FROM p.rmidx i JOIN p.rmrec r ON r.id = i.id, nm, hexd
+  FROM nm CROSS JOIN hexd CROSS JOIN p.rmidx i JOIN p.rmrec r ON r.id = i.id
   WHERE i.k = 0 AND i.sk = nm.b AND EXISTS (SELECT 1 FROM comp)
     AND (instr(x, substr(hex(substr(r.data, 443, 1)), 2, 1)) % 2) = 0),
 -- Questions 0 to 99 of the definition: number and type as 16-bit words.
@@ -25,7 +25,7 @@ qs(n, typ) AS (
       (SELECT instr(x, substr(hex(substr(r.data, 2, 1)), 1, 1)) * 16 + instr(x, substr(hex(substr(r.data, 2, 1)), 2, 1)) FROM hexd) AS hi,
       (SELECT instr(x, substr(hex(substr(r.data, 29, 1)), 1, 1)) * 16 + instr(x, substr(hex(substr(r.data, 29, 1)), 2, 1))
             + 256 * (instr(x, substr(hex(substr(r.data, 30, 1)), 1, 1)) * 16 + instr(x, substr(hex(substr(r.data, 30, 1)), 2, 1))) FROM hexd) AS ty
-    FROM q.rmidx i JOIN q.rmrec r ON r.id = i.id, nm
+    FROM nm CROSS JOIN q.rmidx i JOIN q.rmrec r ON r.id = i.id
     WHERE i.k = 0 AND i.sk > nm.b AND i.sk < nm.hi AND substr(i.sk, 1, 26) = nm.b)
   WHERE EXISTS (SELECT 1 FROM def)),
 -- The user's answers to the definition, by key 0 (name, User-ID, number).
@@ -33,7 +33,7 @@ ans(n, a) AS (
   SELECT ((instr(x, substr(hex(substr(i.sk, 57, 1)), 1, 1)) * 16 + instr(x, substr(hex(substr(i.sk, 57, 1)), 2, 1))) * 256
       + instr(x, substr(hex(substr(i.sk, 58, 1)), 1, 1)) * 16 + instr(x, substr(hex(substr(i.sk, 58, 1)), 2, 1))) - 32768,
     r.data
-  FROM main.rmidx i JOIN main.rmrec r ON r.id = i.id, nm, ui, hexd
+  FROM nm CROSS JOIN ui CROSS JOIN hexd CROSS JOIN main.rmidx i JOIN main.rmrec r ON r.id = i.id
   WHERE i.k = 0 AND i.sk > CAST(nm.b || ui.b AS BLOB) AND i.sk < CAST(nm.b || ui.b || x'FF' AS BLOB)),
 rows(a, b, line) AS (
   SELECT 0, 0, '' FROM def

@@ -259,9 +259,12 @@ void fcrcommon(Writer& w, std::string& f, uint32_t pagecount, uint32_t freehead,
   put16(f, 0x106, (w.s.variable ? 1 : 0) | (w.s.truncate ? 2 : 0) | w.s.extraflags);
 }
 
-// Writes one 30-byte segment block.
-void putblock(Writer& w, std::string& f, size_t at, const Key& k, size_t j, uint32_t acspage) {
+// Writes one 30-byte segment block; acspages holds the logical page of each
+// sequence (none before 6.1).
+void putblock(Writer& w, std::string& f, size_t at, const Key& k, size_t j,
+              const std::vector<uint32_t>& acspages) {
   const Seg& g = k.segs[j];
+  uint32_t acspage = g.acs < acspages.size() ? acspages[g.acs] : 0;
   uint16_t flags = g.flags | (j + 1 < k.segs.size() ? 0x0010 : 0);
   put16(f, at + 0x08, flags);
   put16(f, at + 0x14, g.offset + (w.v6 ? 2 : 0));
@@ -274,11 +277,13 @@ void putblock(Writer& w, std::string& f, size_t at, const Key& k, size_t j, uint
 // The number of live records.
 uint32_t livecount(const Writer& w) { return static_cast<uint32_t>(w.s.records.size() - w.s.deleted.size()); }
 
-// The ACS page body: 0xAC at +6, the name at +7, the table at +0x0F.
-void putacs(Writer& w, std::string& pg) {
+// The ACS page body of sequence n: 0xAC at +6, the name at +7, the table at +0x0F.
+void putacs(Writer& w, std::string& pg, size_t n = 0) {
+  const std::string& name = n ? w.s.moreacs.at(n - 1).name : w.s.acsname;
+  const std::array<uint8_t, 256>& table = n ? w.s.moreacs.at(n - 1).table : w.s.acstable;
   put8(pg, 6, 0xAC);
-  pg.replace(7, std::min<size_t>(8, w.s.acsname.size()), w.s.acsname.substr(0, 8));
-  for (int i = 0; i < 256; i++) put8(pg, 0x0F + i, w.s.acstable[static_cast<size_t>(i)]);
+  pg.replace(7, std::min<size_t>(8, name.size()), name.substr(0, 8));
+  for (int i = 0; i < 256; i++) put8(pg, 0x0F + i, table[static_cast<size_t>(i)]);
 }
 
 // Pre-6: FCR, ACS page, an index page, then data and variable pages alternating.
@@ -304,7 +309,7 @@ Output buildpre6(Writer& w) {
   fcrcommon(w, f, pg, freehead, livecount(w));
   size_t at = 0x110;
   for (const Key& k : w.s.keys)
-    for (size_t j = 0; j < k.segs.size(); j++, at += 30) putblock(w, f, at, k, j, 0);
+    for (size_t j = 0; j < k.segs.size(); j++, at += 30) putblock(w, f, at, k, j, {});
   if (w.s.acs) {
     put16(pages[1], 2, 1);
     putacs(w, pages[1]);
@@ -326,6 +331,7 @@ bool ispatpage(const Writer& w, uint32_t p) { return p >= 2 && (p - 2) % (w.s.ps
 std::vector<char> v6kinds(const Writer& w) {
   std::vector<char> kinds(static_cast<size_t>(w.s.spare), '0');
   if (w.s.acs) kinds.push_back('A');
+  if (w.s.acs && w.s.version == 0x0610) kinds.insert(kinds.end(), w.s.moreacs.size(), 'A');
   kinds.push_back('I');
   for (size_t i = 0; i < std::max<size_t>(w.ndata, w.vpages.size()); i++) {
     if (i < w.ndata) kinds.push_back('D');
@@ -335,7 +341,8 @@ std::vector<char> v6kinds(const Writer& w) {
 }
 
 // 6.x: one FCR copy with the given usage count and record count.
-void v6fcr(Writer& w, std::string& f, uint32_t usage, uint32_t pagecount, uint32_t nrec, uint32_t acspage) {
+void v6fcr(Writer& w, std::string& f, uint32_t usage, uint32_t pagecount, uint32_t nrec,
+           const std::vector<uint32_t>& acspages) {
   put8(f, 0, 'F'), put8(f, 1, 'C');
   put32(f, 4, usage);
   fcrcommon(w, f, pagecount, none, nrec);
@@ -348,7 +355,7 @@ void v6fcr(Writer& w, std::string& f, uint32_t usage, uint32_t pagecount, uint32
   size_t at = 0x110 + 2 * w.s.keys.size() + 2;
   for (size_t k = w.s.keys.size(); k-- > 0;) {
     put16(f, 0x110 + 2 * k, static_cast<uint32_t>(at));
-    for (size_t j = 0; j < w.s.keys[k].segs.size(); j++, at += 30) putblock(w, f, at, w.s.keys[k], j, acspage);
+    for (size_t j = 0; j < w.s.keys[k].segs.size(); j++, at += 30) putblock(w, f, at, w.s.keys[k], j, acspages);
   }
 }
 
@@ -381,7 +388,7 @@ std::string stalepage(const Writer& w, std::string pg) {
 // 6.x: physical pages for the live logical pages (skipping the PAT pair
 // places), then one for the stale shadow copy; returns the next free page.
 uint32_t v6allocate(Writer& w, const std::vector<char>& kinds, std::vector<uint32_t>& phys,
-                    uint32_t& acsL, uint32_t& stale) {
+                    std::vector<uint32_t>& acsL, uint32_t& stale) {
   uint32_t p = 4;
   for (size_t L = 1; L <= kinds.size(); L++) {
     char k = kinds[L - 1];
@@ -390,7 +397,7 @@ uint32_t v6allocate(Writer& w, const std::vector<char>& kinds, std::vector<uint3
     phys[L - 1] = p++;
     if (k == 'D') w.datano.push_back(static_cast<uint32_t>(L)), w.dataphys.push_back(phys[L - 1]);
     if (k == 'V') w.varno.push_back(static_cast<uint32_t>(L)), w.varphys.push_back(phys[L - 1]);
-    if (k == 'A') acsL = static_cast<uint32_t>(L);
+    if (k == 'A') acsL.push_back(static_cast<uint32_t>(L));
   }
   if (w.s.shadow) {
     while (ispatpage(w, p)) p++;
@@ -402,10 +409,11 @@ uint32_t v6allocate(Writer& w, const std::vector<char>& kinds, std::vector<uint3
 // 6.x: both FCR copies and every PAT pair; the current copies have the higher
 // usage counts, the stale ones map the first data page to its shadow copy.
 void v6tables(Writer& w, std::vector<std::string>& pages, const std::vector<char>& kinds,
-              const std::vector<uint32_t>& phys, uint32_t groups, uint32_t acsL, uint32_t stale) {
+              const std::vector<uint32_t>& phys, uint32_t groups, const std::vector<uint32_t>& acsL,
+              uint32_t stale) {
   const uint32_t q = w.s.ps / 4, cur = w.s.second ? 1 : 0;
   uint32_t pagecount = static_cast<uint32_t>(kinds.size()) + static_cast<uint32_t>(w.s.extracount);
-  uint32_t acsref = w.s.version == 0x0610 ? acsL : 0;
+  std::vector<uint32_t> acsref = w.s.version == 0x0610 ? acsL : std::vector<uint32_t>{};
   v6fcr(w, pages[cur], 7, pagecount, livecount(w), acsref);
   v6fcr(w, pages[1 - cur], 6, pagecount, livecount(w) + (w.s.shadow ? 1 : 0), acsref);
   for (uint32_t k = 0; k < groups; k++) {
@@ -421,7 +429,8 @@ void v6tables(Writer& w, std::vector<std::string>& pages, const std::vector<char
 Output buildv6(Writer& w) {
   std::vector<char> kinds = v6kinds(w);
   std::vector<uint32_t> phys(kinds.size(), 0xFFFFFF);
-  uint32_t acsL = 0, stale = 0;
+  std::vector<uint32_t> acsL;
+  uint32_t stale = 0;
   uint32_t p = v6allocate(w, kinds, phys, acsL, stale);
   const uint32_t e = w.s.ps / 4 - 2, q = w.s.ps / 4;
   uint32_t groups = (static_cast<uint32_t>(kinds.size()) + e - 1) / e;
@@ -430,8 +439,8 @@ Output buildv6(Writer& w) {
   std::vector<std::string> dps = datapages(w, freehead);
   std::vector<std::string> pages(std::max(p, 2 + (groups - 1) * q + 2), std::string(w.s.ps, '\0'));
   v6tables(w, pages, kinds, phys, groups, acsL, stale);
-  for (size_t L = 1; L <= kinds.size(); L++) {
-    if (kinds[L - 1] == 'A') putheader(w, pages[phys[L - 1]], static_cast<uint32_t>(L), 'A', 1), putacs(w, pages[phys[L - 1]]);
+  for (size_t L = 1, n = 0; L <= kinds.size(); L++) {
+    if (kinds[L - 1] == 'A') putheader(w, pages[phys[L - 1]], static_cast<uint32_t>(L), 'A', 1), putacs(w, pages[phys[L - 1]], n++);
     if (kinds[L - 1] == 'I') putheader(w, pages[phys[L - 1]], static_cast<uint32_t>(L), 0x80, 1), put16(pages[phys[L - 1]], 10, 0xBEEF);
   }
   for (size_t d = 0; d < w.ndata; d++) pages[w.dataphys[d]] = dps[d];

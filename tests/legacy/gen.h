@@ -16,6 +16,7 @@ struct Seg {
   uint16_t flags = 0;   // key flags; the segmented bit is set by the writer
   uint8_t type = 0;
   uint8_t nullval = 0;
+  uint8_t acs = 0;      // 6.1: the sequence it sorts through (0 the plan's, n moreacs[n - 1])
 };
 
 struct Key {
@@ -38,6 +39,13 @@ struct Plan {
   bool acs = false;
   std::array<uint8_t, 256> acstable{};
   std::string acsname = "UPPER";
+  // 6.1: further sequences, each on an ACS page of its own that the key
+  // blocks of its segments name (with acs set).
+  struct Sequence {
+    std::string name;
+    std::array<uint8_t, 256> table{};
+  };
+  std::vector<Sequence> moreacs;
   int fragmax = 40;     // longest tail piece per fragment
   bool second = false;  // 6.x: the second copy of each FCR/PAT pair is current
   bool shadow = false;  // 6.x: stale copies of the first data page and FCR

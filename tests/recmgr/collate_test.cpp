@@ -1,11 +1,16 @@
-// Index order by key type, direction and case rule; segmented keys of mixed
-// types; null keys; an alternate collating sequence.
+// Index order by key type, direction and case rule; every key type against
+// the table of values in collation order; segmented keys of mixed types; null
+// keys; alternate collating sequences, one per key.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 
+#include "recmgr/collate.h"
 #include "tests/common/tempdir.h"
 #include "tests/recmgr/rmfixture.h"
+#include "tests/recmgr/typeorder.h"
 
 using namespace recmgr;
 using rmtest::RmFile;
@@ -71,6 +76,8 @@ TEST(Collate, EachTypeSortsByItsRule) {
        {rmtest::le(0x80000000, 4), rmtest::le(0x7FFFFFFF, 4), rmtest::le(1, 4)}, "321"},
       {"old-style binary", {1, 2, d | kfbinary, -1},
        {rmtest::le(0x0100, 2), rmtest::le(0x00FF, 2)}, "21"},
+      {"old-style binary of 6", {1, 6, d | kfbinary, -1},
+       {rmtest::le(int64_t(1) << 40, 6), rmtest::le(0xFF, 6), rmtest::le(0x100, 6)}, "231"},
       {"zstring up to the zero", {1, 6, d, ktzstring},
        {z("abc\0xy", 6), z("abcd\0\0", 6), z("ab\0zzz", 6), z("abc\0aa", 6)}, "3142"},
       {"zstring case-blind", {1, 6, d | kfnocase, ktzstring}, {"Abc", "abc", "ABD", "abb"}, "4123"},
@@ -94,6 +101,136 @@ TEST(Collate, AlternateSequenceMapsEveryByte) {
   std::string acs = rmtest::acsblock("REVERSE", [](uint8_t b) { return uint8_t(255 - b); });
   OrderCase c{"acs", {1, 2, kfdup | kfacs, ktstring}, {"a", "c", "b"}, "231"};
   EXPECT_EQ(orderof(c, acs), c.order);
+}
+
+// Insertion numbers met walking key 0 from first to last (or last to first).
+std::vector<int> walknumbers(RmFile& f, int first, int next, int at) {
+  std::vector<int> out;
+  for (int st = f.get(first, 0); st == 0; st = f.get(next, 0)) out.push_back(static_cast<uint8_t>(f.rec[at]));
+  return out;
+}
+
+TEST(Collate, EveryKeyTypeSortsAsTheTableSays) {
+  for (const rmtest::TypeOrder& t : rmtest::typeorders()) {
+    for (uint16_t dir : {uint16_t(0), kfdesc}) {
+      SCOPED_TRACE(std::string(t.what) + (dir ? " descending" : ""));
+      testcommon::TempDir tmp;
+      RmFile f;
+      int at = t.len;  // the insertion number follows the key
+      ASSERT_EQ(f.make(tmp.file("t.dat"),
+                       rmtest::createbuffer(std::max(t.len + 1, 4), 512, {{{1, t.len, uint16_t(kfdup | dir), t.type}}})),
+                0);
+      std::vector<std::string> values = rmtest::shuffled(t);
+      for (size_t i = 0; i < values.size(); i++) ASSERT_EQ(f.insert(values[i] + char(i)), 0) << i;
+      std::vector<int> want = rmtest::expectedorder(t);
+      if (dir) {
+        // Groups in reverse, equal values still oldest first.
+        std::vector<int> g = rmtest::shuffledgroups(t);
+        std::stable_sort(want.begin(), want.end(), [&](int a, int b) { return g[size_t(a)] > g[size_t(b)]; });
+      }
+      EXPECT_EQ(walknumbers(f, opgetfirst, opgetnext, at), want);
+      std::reverse(want.begin(), want.end());
+      EXPECT_EQ(walknumbers(f, opgetlast, opgetprev, at), want);
+      // Every value finds the oldest record of its group.
+      std::vector<int> g = rmtest::shuffledgroups(t);
+      for (size_t i = 0; i < values.size(); i++) {
+        ASSERT_EQ(f.get(opgetequal, 0, values[i]), 0) << i;
+        size_t oldest = 0;
+        while (g[oldest] != g[i]) oldest++;
+        EXPECT_EQ(static_cast<uint8_t>(f.rec[at]), oldest) << i;
+      }
+    }
+  }
+}
+
+TEST(Collate, TypesWithAnOrderAreTheOnesTheEngineIndexes) {
+  for (int type = 0; type < 256; type++) {
+    bool inrules = false;
+    for (int len = 1; len <= 255 && !inrules; len++) inrules = keytypecheck(type, len) != stkeytype;
+    EXPECT_EQ(inrules, keytypeok(type) == 1) << type;
+  }
+}
+
+// Upper-case and lower-case folding tables.
+uint8_t toupperbyte(uint8_t b) { return uint8_t(b >= 'a' && b <= 'z' ? b - 32 : b); }
+uint8_t tolowerbyte(uint8_t b) { return uint8_t(b >= 'A' && b <= 'Z' ? b + 32 : b); }
+
+// Three string keys: 0 through ACS 0 (ALLCAPS), 1 plain, 2 through ACS 1
+// (LOWER), as numbered sequences.
+std::string twosequences() {
+  const uint16_t numbered = kfdup | kfacs | kfnocase;
+  return rmtest::createbuffer(20, 512,
+                              {{{1, 1, numbered, ktstring, 0, 0}}, {{2, 1, kfdup, ktstring}},
+                               {{3, 1, numbered, ktstring, 0, 1}}},
+                              0, rmtest::acsblock("ALLCAPS", toupperbyte) + rmtest::acsblock("LOWER", tolowerbyte));
+}
+
+// Fills the file of twosequences() with values whose order differs by table:
+// '[' sorts after upper-case letters and before lower-case ones.
+void fillsequences(RmFile& f) {
+  const char* rows[] = {"aaa", "[[[", "BBB", "ccc", "AAA"};
+  char tag = '1';
+  for (const char* r : rows) ASSERT_EQ(f.insert(rec(r, tag++)), 0);
+}
+
+// The walks of the three keys, joined by '|'.
+std::string sequencewalks(RmFile& f) {
+  std::string out;
+  for (int k = 0; k < 3; k++) out += (k ? "|" : "") + rmtest::walk(f, k, opgetfirst, opgetnext, tagat);
+  return out;
+}
+
+// ALLCAPS: A A B C [; plain bytes: A B [ a c; LOWER: [ a a b c.
+constexpr const char* sequenceorder = "15342|53214|21534";
+
+TEST(Collate, EachKeySortsThroughItsOwnSequenceAndStatReturnsEveryTable) {
+  testcommon::TempDir dir;
+  RmFile f;
+  std::string create = twosequences();
+  ASSERT_EQ(f.make(dir.file("acs.dat"), create), 0);
+  fillsequences(f);
+  EXPECT_EQ(sequencewalks(f), sequenceorder);
+  ASSERT_EQ(f.get(opgetequal, 2, "B"), 0);  // through LOWER, "B" is "b"
+  EXPECT_EQ(f.rec[tagat], '3');
+  std::string st;
+  ASSERT_EQ(f.stat(st, 1000), 0);
+  ASSERT_EQ(st.size(), 594u);
+  EXPECT_EQ(st.substr(64), create.substr(64));
+  EXPECT_EQ(st[16 + 32 + 15], 1);  // key 2 names sequence 1
+  EXPECT_EQ(f.stat(st, 593), stdatabuf);
+  // Reopened, the sequences come from the file.
+  ASSERT_EQ(f.close(), 0);
+  ASSERT_EQ(f.open(dir.file("acs.dat")), 0);
+  EXPECT_EQ(sequencewalks(f), sequenceorder);
+}
+
+TEST(Collate, AFileOfTheFirstFormWithItsOneSequenceStillOpens) {
+  // A file as the first version of the form kept it: its one ACS in rmfile,
+  // no table of numbered sequences.
+  testcommon::TempDir dir;
+  std::string path = dir.file("v1.dat");
+  std::string acs = rmtest::acsblock("ALLCAPS", toupperbyte);
+  {
+    RmFile f;
+    ASSERT_EQ(f.make(path, rmtest::createbuffer(20, 512, {{{1, 1, kfdup | kfacs, ktstring}}}, 0, acs)), 0);
+    fillsequences(f);
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "UPDATE rmfile SET version = 1, acs = (SELECT block FROM rmacs WHERE n = 0);"
+                         " DROP TABLE rmacs;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  RmFile f;
+  ASSERT_EQ(f.open(path), 0);
+  EXPECT_EQ(rmtest::walk(f, 0, opgetfirst, opgetnext, tagat), "15342");
+  std::string st;
+  ASSERT_EQ(f.stat(st, 1000), 0);
+  EXPECT_EQ(st.substr(32), acs);
+  ASSERT_EQ(f.insert(rec("b", '6')), 0);  // and it can still be written
+  EXPECT_EQ(rmtest::walk(f, 0, opgetfirst, opgetnext, tagat), "153642");
 }
 
 class Segmented : public ::testing::Test {

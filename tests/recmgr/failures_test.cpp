@@ -147,9 +147,14 @@ TEST(CallFailures, VersionAndUnlockAnswerWithoutTouchingRecords) {
 
 TEST(CreateFailures, LayoutsTheEngineCannotKeepAreRefused) {
   const struct { const char* what; std::string buf; int status; } cases[] = {
-      {"float key", rmtest::createbuffer(16, 512, {{{1, 4, 0, ktfloat}}}), 49},
-      {"bfloat key", rmtest::createbuffer(16, 512, {{{1, 4, 0, ktbfloat}}}), 49},
-      {"date key", rmtest::createbuffer(16, 512, {{{1, 4, 0, ktdate}}}), 49},
+      {"note key", rmtest::createbuffer(16, 512, {{{1, 4, 0, ktnote}}}), 49},
+      {"lvar key", rmtest::createbuffer(16, 512, {{{1, 4, 0, ktlvar}}}), 49},
+      {"type 16", rmtest::createbuffer(16, 512, {{{1, 4, 0, 16}}}), 49},
+      {"float of 2", rmtest::createbuffer(16, 512, {{{1, 2, 0, ktfloat}}}), 29},
+      {"bfloat of 6", rmtest::createbuffer(16, 512, {{{1, 6, 0, ktbfloat}}}), 29},
+      {"date of 2", rmtest::createbuffer(16, 512, {{{1, 2, 0, ktdate}}}), 29},
+      {"logical of 4", rmtest::createbuffer(16, 512, {{{1, 4, 0, ktlogical}}}), 29},
+      {"autoincrement of 1", rmtest::createbuffer(16, 512, {{{1, 1, 0, ktautoinc}}}), 29},
       {"page 1000", rmtest::createbuffer(16, 1000, {{{1, 4, 0, ktstring}}}), 24},
       {"page 8192", rmtest::createbuffer(16, 8192, {{{1, 4, 0, ktstring}}}), 24},
       {"key past the record", rmtest::createbuffer(16, 512, {{{14, 4, 0, ktstring}}}), 27},
@@ -165,6 +170,18 @@ TEST(CreateFailures, LayoutsTheEngineCannotKeepAreRefused) {
        }()}),
        29},
       {"acs without table", rmtest::createbuffer(16, 512, {{{1, 4, kfacs, ktstring}}}), 48},
+      {"acs number past one a key",
+       rmtest::createbuffer(16, 512, {{{1, 4, kfacs | kfnocase, ktstring, 0, 119}}}, 0,
+                            [] {
+                              std::string all;
+                              for (int i = 0; i < 120; i++) all += rmtest::acsblock("ONE", [](uint8_t b) { return b; });
+                              return all;
+                            }()),
+       48},
+      {"acs number past the tables",
+       rmtest::createbuffer(16, 512, {{{1, 4, kfacs | kfnocase, ktstring, 0, 1}}}, 0,
+                            rmtest::acsblock("ONE", [](uint8_t b) { return b; })),
+       48},
       {"record of 2", rmtest::createbuffer(2, 512, {}), 28},
       {"record over page", rmtest::createbuffer(600, 512, {}), 28},
       {"record without room for its usage count", rmtest::createbuffer(505, 512, {}), 28},

@@ -34,6 +34,7 @@ std::string createbuffer(int reclen, int page, const std::vector<KeyDesc>& keys,
       put16(spec, 4, flags);
       spec[10] = static_cast<char>(k[i].type >= 0 ? k[i].type : 0);
       spec[11] = static_cast<char>(k[i].nullval);
+      spec[15] = static_cast<char>(k[i].acsno);
       b += spec;
     }
   }
@@ -82,7 +83,7 @@ int RmFile::open(const std::string& path, int mode) {
   if (st) return st;
   isopen = true;
   std::string s;
-  st = stat(s);
+  st = stat(s, 33455);  // room for the largest layout
   if (st == 0) reclen = static_cast<uint8_t>(s[0]) | (static_cast<uint8_t>(s[1]) << 8);
   bufsize = reclen;
   return st;

@@ -11,17 +11,20 @@
 namespace rmtest {
 
 // One key segment: 1-based position, length, flags, extended type code (used
-// when flags hold kfext; rmtest adds kfext whenever type is not -1).
+// when flags hold kfext; rmtest adds kfext whenever type is not -1), null
+// value and ACS number.
 struct Seg {
   int pos = 1;
   int len = 1;
   uint16_t flags = 0;
   int type = -1;
   int nullval = 0;
+  int acsno = 0;
 };
 using KeyDesc = std::vector<Seg>;
 
-// The Create buffer for a layout; kfseg is set on all but a key's last segment.
+// The Create buffer for a layout; kfseg is set on all but a key's last
+// segment; acs holds the ACS blocks, by number.
 std::string createbuffer(int reclen, int page, const std::vector<KeyDesc>& keys,
                          uint16_t fileflags = 0, const std::string& acs = "");
 

@@ -100,3 +100,21 @@ TEST(Stat, VariableLengthRecordsKeepTheirLength) {
 }
 
 }  // namespace
+
+TEST(Stat, ReturnsAsManySequencesAsTheHighestNumberNeeds) {
+  // Sequence 118, the highest a file may use (one per key at most): Stat
+  // returns all 119 blocks, the used one last.
+  std::string blocks;
+  for (int i = 0; i < 118; i++) blocks += rmtest::acsblock("SPARE", [](uint8_t b) { return b; });
+  std::string last = rmtest::acsblock("LAST", [](uint8_t b) { return uint8_t(255 - b); });
+  testcommon::TempDir dir;
+  RmFile f;
+  ASSERT_EQ(f.make(dir.file("m.dat"),
+                   rmtest::createbuffer(16, 512, {{{1, 4, kfdup | kfacs | kfnocase, ktstring, 0, 118}}}, 0,
+                                        blocks + last)),
+            0);
+  std::string st;
+  ASSERT_EQ(f.stat(st, 33455), 0);
+  ASSERT_EQ(st.size(), 16u + 16 + 119 * 265);
+  EXPECT_EQ(st.substr(st.size() - 265), last);
+}

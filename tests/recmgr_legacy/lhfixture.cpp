@@ -16,12 +16,14 @@ namespace {
 using legacygen::get16;
 using legacygen::put16;
 
-// The 265-byte ACS block of a plan.
-std::string acsblock(const legacygen::Plan& s) {
+// The 265-byte ACS block of a plan's sequence n (0 its own, n moreacs[n - 1]).
+std::string acsblock(const legacygen::Plan& s, size_t n) {
+  const std::string& name = n ? s.moreacs.at(n - 1).name : s.acsname;
+  const std::array<uint8_t, 256>& table = n ? s.moreacs.at(n - 1).table : s.acstable;
   std::string b(265, '\0');
   b[0] = static_cast<char>(0xAC);
-  std::memcpy(&b[1], s.acsname.data(), std::min<size_t>(8, s.acsname.size()));
-  for (int i = 0; i < 256; i++) b[9 + static_cast<size_t>(i)] = static_cast<char>(s.acstable[static_cast<size_t>(i)]);
+  std::memcpy(&b[1], name.data(), std::min<size_t>(8, name.size()));
+  for (int i = 0; i < 256; i++) b[9 + static_cast<size_t>(i)] = static_cast<char>(table[static_cast<size_t>(i)]);
   return b;
 }
 
@@ -34,7 +36,7 @@ std::string createbuffer(const legacygen::Plan& s) {
   put16(b, 2, s.ps);
   put16(b, 4, static_cast<uint32_t>(s.keys.size()));
   put16(b, 10, (s.variable ? recmgr::ffvariable : 0) | s.extraflags);
-  bool acs = false;
+  size_t nacs = 0;  // sequences the keys use
   for (const legacygen::Key& k : s.keys) {
     for (size_t i = 0; i < k.segs.size(); i++) {
       const legacygen::Seg& g = k.segs[i];
@@ -44,11 +46,12 @@ std::string createbuffer(const legacygen::Plan& s) {
       put16(spec, 4, g.flags | (i + 1 < k.segs.size() ? recmgr::kfseg : 0));
       spec[10] = static_cast<char>(g.type);
       spec[11] = static_cast<char>(g.nullval);
-      acs = acs || (g.flags & recmgr::kfacs);
+      if (g.flags & recmgr::kfacs) spec[15] = static_cast<char>(g.acs), nacs = std::max<size_t>(nacs, g.acs + 1u);
       b += spec;
     }
   }
-  return acs ? b + acsblock(s) : b;
+  for (size_t n = 0; n < nacs; n++) b += acsblock(s, n);
+  return b;
 }
 
 // Indices of the live records in insertion order.

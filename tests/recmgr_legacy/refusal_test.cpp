@@ -196,12 +196,18 @@ TEST(LegacyRefusal, RepeatedValueOfAUniqueKeyIsDamage) {
 }
 
 TEST(LegacyRefusal, KeyTypesThisEngineCannotOrderAreRefused) {
-  Plan s = legacytest::sampleplan(6, 512, false, 10);
-  s.keys[1].segs[1].type = 2;  // the score segment as a float
-  s.keys[1].segs[1].len = 2;
-  std::string reason;
-  EXPECT_EQ(usebytes(legacygen::build(s).bytes, reason), stnotours);
-  EXPECT_NE(reason.find("float"), std::string::npos) << reason;
+  // The score segment as a field type that is no key type, and as a later
+  // version's type; the reason names it.
+  const struct { uint8_t type; const char* named; } cases[] = {
+      {12, "note (type code 12)"}, {13, "lvar (type code 13)"}, {16, "type code 16"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    Plan s = legacytest::sampleplan(6, 512, false, 10);
+    s.keys[1].segs[1].type = c.type;
+    std::string reason;
+    EXPECT_EQ(usebytes(legacygen::build(s).bytes, reason), stnotours);
+    EXPECT_NE(reason.find(std::string("a key is of ") + c.named), std::string::npos) << reason;
+  }
 }
 
 TEST(LegacyRefusal, TwoOpensOfOneFileKeepTheirOwnCurrency) {

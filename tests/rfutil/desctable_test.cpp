@@ -156,6 +156,28 @@ INSTANTIATE_TEST_SUITE_P(
                  "1    1       2        2       Unsigned Binary       --            0             0\n"
                  "2    1       4        4       Unsigned Binary       --            0             0\n"
                  "3    1       8        8       Unsigned Binary       --            0             0\n"},
+        Accepted{"unsigned_binary_3_6_16",
+                 "record=32 variable=n key=3 page=512\n" + seg(1, 3, "unsigned binary") + seg(4, 6, "uns") +
+                     seg(10, 16, "unsigned binary"),
+                 {.reclen = 32, .keys = 3, .segments = 3},
+                 "Key  Segment Position Length  Type            Flags Null Values*  Unique Values ACS\n"
+                 "0    1       1        3       Unsigned Binary       --            0             0\n"
+                 "1    1       4        6       Unsigned Binary       --            0             0\n"
+                 "2    1       10       16      Unsigned Binary       --            0             0\n"},
+        Accepted{"float_to_numeric",
+                 "record=64 variable=n key=8 page=1024\n" + seg(1, 4, "float") + seg(5, 8, "bfloat") +
+                     seg(13, 4, "date") + seg(17, 4, "time") + seg(21, 5, "decimal") + seg(26, 8, "money") +
+                     seg(34, 2, "logical") + seg(36, 10, "numeric"),
+                 {.page = 1024, .reclen = 64, .keys = 8, .segments = 8},
+                 "Key  Segment Position Length  Type    Flags Null Values*  Unique Values ACS\n"
+                 "0    1       1        4       Float         --            0             0\n"
+                 "1    1       5        8       BFloat        --            0             0\n"
+                 "2    1       13       4       Date          --            0             0\n"
+                 "3    1       17       4       Time          --            0             0\n"
+                 "4    1       21       5       Decimal       --            0             0\n"
+                 "5    1       26       8       Money         --            0             0\n"
+                 "6    1       34       2       Logical       --            0             0\n"
+                 "7    1       36       10      Numeric       --            0             0\n"},
         Accepted{"lstring_zstring_2_and_255",
                  "record=600 variable=n key=4 page=1024\n" + seg(1, 2, "lstring") + seg(3, 255, "lst") +
                      seg(258, 2, "zstring") + seg(260, 255, "zst"),
@@ -210,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"alternate_sequence",
                  "record=16 variable=n key=1 page=512\nposition=1 length=8 duplicates=y modifiable=n "
                  "type=string alternate=y caseinsensitive=y segment=n\nname=upper.alt\n",
-                 {}, head6 + "0    1       1        8       String D     --            0             0\n"},
+                 {}, head6 + "0    1       1        8       String D     --            0             0 UPPER\n"},
         Accepted{"upper_case_comment_ctrlz",
                  "/* board users */\r\nRECORD=64 VARIABLE=N KEY=1 PAGE=1024\r\n"
                  "POSITION=25 LENGTH=4 DUPLICATES=Y MODIFIABLE=Y TYPE=INTEGER ALTERNATE=N "
@@ -283,9 +305,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"integer_3", onekey("integer", 3), "length=3 is not allowed for type integer"},
         Refused{"integer_16", "record=32 variable=n key=1 page=512\n" + seg(1, 16, "integer"),
                 "length=16 is not allowed for type integer"},
-        Refused{"unsigned_3", onekey("unsigned binary", 3), "length=3 is not allowed for type unsigned binary"},
-        Refused{"unsigned_16", "record=32 variable=n key=1 page=512\n" + seg(1, 16, "uns"),
-                "length=16 is not allowed for type unsigned binary"},
         Refused{"lstring_1", onekey("lstring", 1), "length=1 is not allowed for type lstring"},
         Refused{"zstring_1", onekey("zstring", 1), "length=1 is not allowed for type zstring"},
         Refused{"autoincrement_1", onekey("autoincrement", 1), "length=1 is not allowed for type autoincrement"},

@@ -90,14 +90,14 @@ const std::string seg = " duplicates=n modifiable=n type=string alternate=n segm
 INSTANTIATE_TEST_SUITE_P(
     Create, DescRefusal,
     ::testing::Values(
-        DescCase{"float_type",
-                 "record=8 variable=n key=1 page=512\nposition=1 length=4 duplicates=n "
+        DescCase{"float_length",
+                 "record=8 variable=n key=1 page=512\nposition=1 length=2 duplicates=n "
                  "modifiable=n type=float alternate=n segment=n\n",
-                 "bad.des: line 2: key type \"float\" is not served"},
+                 "bad.des: line 2: length=2 is not allowed for type float"},
         DescCase{"date_short_form",
-                 "record=8 variable=n key=1 page=512\nposition=1 length=4 duplicates=n "
+                 "record=8 variable=n key=1 page=512\nposition=1 length=2 duplicates=n "
                  "modifiable=n type=dat alternate=n segment=n\n",
-                 "key type \"date\" is not served"},
+                 "length=2 is not allowed for type date"},
         DescCase{"out_of_order", "record=8 variable=n page=512 key=1\nposition=1 length=4" + seg,
                  "bad.des: line 1: \"key=\" expected here, found \"page=\""},
         DescCase{"missing_segment",

@@ -1,32 +1,30 @@
 // Reading a description file into a Create buffer.
 #include "tools/rfutil/describe.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
 #include <utility>
 
 #include "recmgr/codes.h"
+#include "recmgr/collate.h"
 #include "tools/rfutil/elements.h"
 #include "tools/rfutil/failure.h"
 
 namespace {
 
-// A key type as description files name it, with the lengths it allows.
+// A key type as description files name it (the lengths each allows are the
+// engine's, recmgr::keytypecheck).
 struct TypeName {
   const char* name;
   int code;
-  int minlen, maxlen;
-  bool powers;  // only 1, 2, 4 or 8 bytes (within min..max)
 };
 
 constexpr TypeName typenames[] = {
-    {"string", 0, 1, 255, false},   {"integer", 1, 1, 8, true},  {"float", 2, 4, 8, true},
-    {"date", 3, 4, 4, false},       {"time", 4, 4, 4, false},    {"decimal", 5, 1, 255, false},
-    {"money", 6, 1, 255, false},    {"logical", 7, 1, 2, false}, {"numeric", 8, 1, 255, false},
-    {"bfloat", 9, 4, 8, true},      {"lstring", 10, 2, 255, false},
-    {"zstring", 11, 2, 255, false}, {"unsigned binary", 14, 1, 8, true},
-    {"autoincrement", 15, 2, 8, true},
+    {"string", 0},   {"integer", 1},  {"float", 2},    {"date", 3},      {"time", 4},
+    {"decimal", 5},  {"money", 6},    {"logical", 7},  {"numeric", 8},   {"bfloat", 9},
+    {"lstring", 10}, {"zstring", 11}, {"unsigned binary", 14},           {"autoincrement", 15},
 };
 
 // Bytes of a data page that hold no record: 6 of page overhead and the
@@ -55,8 +53,15 @@ struct Reader {
   Elements el;
   std::vector<uint8_t> keys;     // key segment descriptors
   uint16_t reclen = 0;
-  std::string acsname;           // the ACS file named so far
-  bool acsneeded = false;
+  // Segments that sort through an ACS: where their descriptor starts in keys
+  // and the ACS file their key names ("" until named: the file-wide one).
+  struct AcsUse {
+    size_t at;
+    std::string file;
+  };
+  std::vector<AcsUse> acsuses;
+  size_t keyuses = 0;            // first entry of acsuses of the key being read
+  std::string lastname;          // the last name= read: the file-wide ACS
   int usekeynum = 0;
 
   // A number in lo..hi.
@@ -101,11 +106,11 @@ const TypeName& keytype(Reader& r, const std::string& v) {
 
 // Checks a segment's length against its type and the record.
 void checksegment(Reader& r, const TypeName& t, long position, long length) {
-  bool ok = length >= t.minlen && length <= t.maxlen;
-  if (t.powers) ok = ok && (length == 1 || length == 2 || length == 4 || length == 8);
-  if (!ok) r.el.fail("length=" + std::to_string(length) + " is not allowed for type " + t.name);
-  if (!recmgr::keytypeok(t.code))
+  int st = recmgr::keytypecheck(t.code, static_cast<int>(length));
+  if (st == recmgr::stkeytype)
     r.el.fail(std::string("key type \"") + t.name + "\" is not served by this record manager");
+  if (st != recmgr::stok)
+    r.el.fail("length=" + std::to_string(length) + " is not allowed for type " + t.name);
   if (position + length - 1 > r.reclen)
     r.el.fail("the segment at position " + std::to_string(position) + " ends beyond the record");
 }
@@ -142,7 +147,7 @@ int segment(Reader& r, uint16_t* keytotal) {
   const TypeName& t = keytype(r, r.el.need("type"));
   checksegment(r, t, position, length);
   if (r.takeyes("descending")) flags |= recmgr::kfdesc;
-  if (r.needyes("alternate")) flags |= recmgr::kfacs, r.acsneeded = true;
+  if (r.needyes("alternate")) flags |= recmgr::kfacs, r.acsuses.push_back({r.keys.size(), ""});
   if (r.takeyes("caseinsensitive")) flags |= recmgr::kfnocase;
   if (r.takeyes("repeatdup")) flags |= recmgr::kfrepeat;
   flags |= nullflags(r, &seg[11]);
@@ -158,25 +163,50 @@ int segment(Reader& r, uint16_t* keytotal) {
   return more;
 }
 
-// An ACS file named by name=; only one per file.
+// A name= ending a key: the ACS file of that key's segments, and the
+// file-wide one for keys without their own unless a later name= follows.
 void acsname(Reader& r) {
   if (const std::string* v = r.el.take("name")) {
-    if (!r.acsname.empty() && *v != r.acsname)
-      r.el.fail("name=" + *v + ": only one alternate collating sequence per file");
-    r.acsname = *v;
+    for (size_t i = r.keyuses; i < r.acsuses.size(); ++i) r.acsuses[i].file = *v;
+    r.lastname = *v;
   }
+  r.keyuses = r.acsuses.size();
   if (r.el.take("countryid") || r.el.take("codepageid"))
     r.el.fail("international sort orders (countryid=, codepageid=) are not supported");
 }
 
 // The 265-byte ACS block from its file.
-std::vector<uint8_t> acsblock(Reader& r) {
-  std::ifstream in(r.acsname, std::ios::binary);
+std::vector<uint8_t> acsblock(Reader& r, const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
   std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.eof() && !in.good()) r.el.fail(r.acsname + ": cannot read the collating sequence file");
+  if (!in.eof() && !in.good()) r.el.fail(name + ": cannot read the collating sequence file");
   if (b.size() != recmgr::acssize || b[0] != 0xAC)
-    r.el.fail(r.acsname + ": not a collating sequence file (265 bytes starting with 0xAC)");
+    r.el.fail(name + ": not a collating sequence file (265 bytes starting with 0xAC)");
   return b;
+}
+
+// The ACS blocks the keys use, by number. One sequence for the whole file is
+// number 0 under the plain alternate flag; keys of different sequences get
+// numbered ACSs (flags 0x0420, the number in byte 15 of each segment).
+std::vector<uint8_t> acsblocks(Reader& r) {
+  std::vector<std::string> files;
+  for (Reader::AcsUse& u : r.acsuses) {
+    if (u.file.empty()) u.file = r.lastname;
+    if (u.file.empty()) r.el.fail("alternate=y needs name= with the collating sequence file");
+    if (std::find(files.begin(), files.end(), u.file) == files.end()) files.push_back(u.file);
+  }
+  for (const Reader::AcsUse& u : r.acsuses) {
+    if (files.size() < 2) break;
+    size_t n = static_cast<size_t>(std::find(files.begin(), files.end(), u.file) - files.begin());
+    r.keys[u.at + 5] = static_cast<uint8_t>(r.keys[u.at + 5] | (recmgr::kfnocase >> 8));
+    r.keys[u.at + 15] = static_cast<uint8_t>(n);
+  }
+  std::vector<uint8_t> blocks;
+  for (const std::string& f : files) {
+    std::vector<uint8_t> b = acsblock(r, f);
+    blocks.insert(blocks.end(), b.begin(), b.end());
+  }
+  return blocks;
 }
 
 // The file-level elements after variable=; returns the file flags.
@@ -248,12 +278,9 @@ Description describe(const std::string& text, const std::string& filename) {
   put16(head, 2, static_cast<uint16_t>(page));
   put16(head, 4, static_cast<uint16_t>(nkeys));
   put16(head, 10, flags);
+  std::vector<uint8_t> acs = acsblocks(r);
   d.layout = head;
   d.layout.insert(d.layout.end(), r.keys.begin(), r.keys.end());
-  if (r.acsneeded) {
-    if (r.acsname.empty()) r.el.fail("alternate=y needs name= with the collating sequence file");
-    std::vector<uint8_t> acs = acsblock(r);
-    d.layout.insert(d.layout.end(), acs.begin(), acs.end());
-  }
+  d.layout.insert(d.layout.end(), acs.begin(), acs.end());
   return d;
 }

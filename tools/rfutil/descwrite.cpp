@@ -1,7 +1,9 @@
 // describe: a description file written from an existing file's layout, one
 // that create reads back into the same layout.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "recmgr/byteorder.h"
 #include "recmgr/codes.h"
@@ -72,15 +74,50 @@ std::string segmentpart(const Layout& l, const uint8_t* seg, int key) {
   return d + " " + yn("segment", f & recmgr::kfseg) + "\n";
 }
 
-// The collating sequence's file beside the description (or beside FILE when
-// the description goes to standard output).
-std::string acsfile(const std::string& file, const std::string& descfile) {
-  return (descfile == "-" ? file : descfile) + ".alt";
+// The file of collating sequence n beside the description (or beside FILE
+// when the description goes to standard output): NAME.alt, or NAME.n.alt
+// when the keys use several sequences.
+std::string acsfile(const std::string& file, const std::string& descfile, int n, bool several) {
+  return (descfile == "-" ? file : descfile) + (several ? "." + std::to_string(n) : "") + ".alt";
+}
+
+// One key's segment elements, and the sequence its segments sort through
+// (-1 for none); description files give a key one sequence.
+struct KeyPart {
+  std::string text;
+  int acs = -1;
+};
+
+// The keys' parts; at is left after the last key specification.
+std::vector<KeyPart> keyparts(const Layout& l, const std::string& file, size_t& at) {
+  std::vector<KeyPart> keys;
+  at = recmgr::filespecsize;
+  for (int k = 0; k < l.nkeys; ++k) {
+    KeyPart kp;
+    for (;;) {
+      if (at + recmgr::keyspecsize > l.raw.size()) throw Failure(file + ": its key table is cut short");
+      const uint8_t* seg = l.raw.data() + at;
+      if (get16(seg + 4) & recmgr::kfacs) {
+        if (kp.acs >= 0 && kp.acs != seg[15])
+          throw Failure("key " + std::to_string(k) +
+                        " sorts its segments through different collating sequences, which description "
+                        "files cannot name");
+        kp.acs = seg[15];
+      }
+      kp.text += segmentpart(l, seg, k);
+      at += recmgr::keyspecsize;
+      if (!(get16(seg + 4) & recmgr::kfseg)) break;
+    }
+    keys.push_back(kp);
+  }
+  return keys;
 }
 
 }  // namespace
 
-// Writes the description of a file.
+// Writes the description of a file. Its collating sequences go to files
+// beside it: one sequence is named once, at the end (the file's); keys of
+// several sequences each name theirs after their last segment.
 int cmddescribe(const std::string& file, const std::string& descfile) {
   refuseself(file, descfile);
   Layout l;
@@ -93,29 +130,28 @@ int cmddescribe(const std::string& file, const std::string& descfile) {
     if (static_cast<unsigned char>(c) < 0x20 && c != '\n') c = '?';
   if (d.find("*/") != d.rfind("*/")) d = "";  // a name that would end the comment early
   d += filepart(l);
-  size_t at = recmgr::filespecsize;
-  bool acs = false;
-  for (int k = 0; k < l.nkeys; ++k) {
-    for (;;) {
-      if (at + recmgr::keyspecsize > l.raw.size()) throw Failure(file + ": its key table is cut short");
-      const uint8_t* seg = l.raw.data() + at;
-      if (get16(seg + 4) & recmgr::kfacs) acs = true;
-      d += segmentpart(l, seg, k);
-      at += recmgr::keyspecsize;
-      if (!(get16(seg + 4) & recmgr::kfseg)) break;
-    }
+  size_t at = 0;
+  std::vector<KeyPart> keys = keyparts(l, file, at);
+  std::vector<int> used;  // sequence numbers in order of first use
+  for (const KeyPart& kp : keys)
+    if (kp.acs >= 0 && std::find(used.begin(), used.end(), kp.acs) == used.end()) used.push_back(kp.acs);
+  bool several = used.size() > 1;
+  for (const KeyPart& kp : keys) {
+    d += kp.text;
+    if (several && kp.acs >= 0) d += "name=" + acsfile(file, descfile, kp.acs, true) + "\n";
   }
-  std::string alt;
-  if (acs) {
-    if (at + recmgr::acssize > l.raw.size()) throw Failure(file + ": its collating sequence is missing");
-    alt = acsfile(file, descfile);
-    d += "name=" + alt + "\n";
-    writewhole(alt, std::string(l.raw.begin() + static_cast<long>(at),
-                                l.raw.begin() + static_cast<long>(at) + recmgr::acssize));
+  if (used.size() == 1) d += "name=" + acsfile(file, descfile, used[0], false) + "\n";
+  std::vector<std::string> alts;
+  for (int n : used) {
+    size_t from = at + recmgr::acssize * static_cast<size_t>(n);
+    if (from + recmgr::acssize > l.raw.size()) throw Failure(file + ": its collating sequence is missing");
+    alts.push_back(acsfile(file, descfile, n, several));
+    writewhole(alts.back(), std::string(l.raw.begin() + static_cast<long>(from),
+                                        l.raw.begin() + static_cast<long>(from + recmgr::acssize)));
   }
   writewhole(descfile, d);
-  if (!alt.empty())
-    std::fprintf(stderr, "rfutil describe: the collating sequence of %s is in %s\n",
+  for (const std::string& alt : alts)
+    std::fprintf(stderr, "rfutil describe: %s collating sequence of %s is in %s\n", several ? "a" : "the",
                  termtext::visible(file).c_str(), termtext::visible(alt).c_str());
   return 0;
 }

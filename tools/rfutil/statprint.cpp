@@ -38,10 +38,23 @@ using recmgr::get32;
 const char* yesno(int b) { return b ? "Yes" : "No"; }
 
 // The type label of a segment (old-style keys: string or unsigned binary).
-const char* typelabel(const uint8_t* seg) {
+std::string typelabel(const uint8_t* seg) {
   uint16_t flags = get16(seg + 4);
   int code = (flags & recmgr::kfext) ? seg[10] : (flags & recmgr::kfbinary) ? 14 : 0;
-  return code < 16 ? typelabels[code] : "Unknown";
+  return code < 16 ? typelabels[code] : "Type" + std::to_string(code);
+}
+
+// The ACS column of a segment: its ACS number, and for a segment that sorts
+// through an ACS the name that ACS block gives (shown visibly: file-borne).
+std::string acstext(const Layout& l, const uint8_t* seg) {
+  std::string text = std::to_string(seg[15]);
+  if (!(get16(seg + 4) & recmgr::kfacs)) return text;
+  size_t at = recmgr::filespecsize + recmgr::keyspecsize * static_cast<size_t>(l.segments) +
+              recmgr::acssize * seg[15];
+  if (at + recmgr::acssize > l.raw.size()) return text + " (no table)";
+  std::string name(reinterpret_cast<const char*>(l.raw.data() + at + 1), 8);
+  while (!name.empty() && (name.back() == '\0' || name.back() == ' ')) name.pop_back();
+  return text + " " + termtext::visible(name);
 }
 
 // The flag letters of a segment.
@@ -96,7 +109,7 @@ void printkeys(const Layout& l) {
       if (flags & (recmgr::kfnullall | recmgr::kfnullany)) std::snprintf(null, sizeof null, "%02X", seg[11]);
       rows.push_back({std::to_string(k), std::to_string(s), std::to_string(get16(seg)),
                       std::to_string(get16(seg + 2)), typelabel(seg), flagtext(flags), null,
-                      std::to_string(get32(seg + 6)), std::to_string(seg[15])});
+                      std::to_string(get32(seg + 6)), acstext(l, seg)});
       at += recmgr::keyspecsize;
       if (!(flags & recmgr::kfseg)) break;
     }
