@@ -99,7 +99,7 @@ int recordmatches(const FileDef& def, const Key& key, const uint8_t* rec, const 
   // (a report under a memory limit must not meet an allocation here).
   static std::string own;
   own.clear();
-  keyimage(key, value, def.acs ? &*def.acs : nullptr, own);
+  keyimage(key, value, def.acs, own);
   return own == sk;
 }
 
