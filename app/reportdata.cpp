@@ -7,11 +7,10 @@
 #include "app/reports.h"
 #include "platform/cp437.h"
 #include "recfile/recfile.h"
+#include "recmgr/codes.h"
 #include "support/text.h"
 
 namespace {
-
-constexpr int16_t getequal = 5, getgreater = 8, getfirst = 12;
 
 // Local date and time of now as YYYY-MM-DDTHH:MM:SS.
 std::string isonow() {
@@ -38,7 +37,7 @@ bool readquestion(const char* name, int16_t number) {
   QuestionKey key;
   questkey(&key, name, number);
   rfuse(questfile);
-  int found = rfobtain(questrec, &key, 0, getequal, 0);
+  int found = rfobtain(questrec, &key, 0, recmgr::opgetequal, 0);
   rfback();
   return found;
 }
@@ -49,7 +48,7 @@ bool readanswer(const char* name, const char* uid) {
   AnswerKey key;
   answerkey(&key, name, uid, questrec->number);
   rfuse(ansfile);
-  int found = rfobtain(ansrec, &key, 0, getequal, 0);
+  int found = rfobtain(ansrec, &key, 0, recmgr::opgetequal, 0);
   rfback();
   return found;
 }
@@ -71,7 +70,7 @@ QuestionData talliedquestion() {
   char key[namesize];
   copypad(key, defrec->name, namesize);
   rfuse(tallyfile);
-  bool counts = rfobtain(&tallybuf, key, 0, getequal, 0) && questrec->number >= 0 &&
+  bool counts = rfobtain(&tallybuf, key, 0, recmgr::opgetequal, 0) && questrec->number >= 0 &&
                 questrec->number < questmax;
   rfback();
   int16_t total = 0;
@@ -109,14 +108,14 @@ void useranswers(ReportData& r, const char* uid) {
 // Every User-ID of the answer file in key 2 order, each with its answers.
 void answerlisting(ReportData& r) {
   rfuse(ansfile);
-  int found = rfobtain(ansrec, nullptr, 2, getfirst, 0);
+  int found = rfobtain(ansrec, nullptr, 2, recmgr::opgetfirst, 0);
   rfback();
   while (found) {
     char uid[uidsize];
     std::memcpy(uid, ansrec->uid, uidsize);
     useranswers(r, uid);
     rfuse(ansfile);
-    found = rfobtain(ansrec, uid, 2, getgreater, 0);
+    found = rfobtain(ansrec, uid, 2, recmgr::opgetgreater, 0);
     rfback();
   }
 }

@@ -49,7 +49,8 @@ bool outtoosmall();
 int eightcolourfg(int fg, int bg);
 
 // --- term_keys ---
-// Blocks for one key: its PC key value. Calls resized() on a resize.
+// Blocks for one key: its PC key value. Calls resized() on a resize; ends the
+// program when the terminal is gone (status 129, as on a hang-up).
 int termkey(void (*resized)());
 
 }  // namespace platform

@@ -29,9 +29,10 @@ void rfget(void* data, const void* key, int16_t keyno, int16_t op, int16_t lock)
   must("GET");
 }
 
+// A lock the engine could not wait out is fatal, like any other failure.
 int rfstep(void* data, int16_t op, int16_t lock) {
   rfcall(static_cast<int16_t>(op + lock), orrecbuf(data), nullptr, 0, rfcur->reclen);
-  if (rfstatus == steof || rfstatus == streclocked || rfstatus == stfilelocked) return 0;
+  if (rfstatus == steof) return 0;
   if (rfstatus == stdatabuf) return rftrunc(data), 1;
   must("STEP");
   return 1;

@@ -47,8 +47,10 @@ uint16_t rfkeys();
 int rfquery(const void* key, int16_t keyno, int16_t op);
 // Key-only step code (e.g. 56): reads the next record into recbuf; 1 or 0.
 int rfquerynp(int16_t op);
-// Get operation code + lock bias into data: 1 read, 0 not found (4, 9, 84, 85)
-// or no current file. A record longer than reclen is cut (rftrunc).
+// Get operation code + lock bias into data: 1 read, 0 not found or at the end
+// (stnotfound, steof) or no current file; any other status, a lock the engine
+// could not wait out included, ends the program. A record longer than reclen
+// is cut (rftrunc).
 int rfobtain(void* data, const void* key, int16_t keyno, int16_t op, int16_t lock);
 // Steps with op (e.g. Get Next) and answers 1 only when the new key equals the
 // key before the step (exact: byte for byte; else ignoring A-Z/a-z case).
@@ -67,7 +69,8 @@ void rftrunc(void* data);
 // Further operations, on the same pattern (word in brackets on failure).
 // Get that must succeed; status 22 cuts the record. ["GET"]
 void rfget(void* data, const void* key, int16_t keyno, int16_t op, int16_t lock);
-// Step operation (24, 33, 34, 35) + lock bias: 1 read, 0 for 9, 84, 85. ["STEP"]
+// Step operation (Step Next, First, Last, Previous) + lock bias: 1 read, 0 at
+// the end (steof); any other status ends the program. ["STEP"]
 int rfstep(void* data, int16_t op, int16_t lock);
 // Update with keybuf and keyno, len bytes of data. ["UPDATE"]
 void rfupdate(void* data, uint16_t len);

@@ -66,9 +66,9 @@ int rfobtain(void* data, const void* key, int16_t keyno, int16_t op, int16_t loc
   keyno = rfkeyprep(key, keyno);
   rfcall(static_cast<int16_t>(op + lock), buf, rfcur->keybuf, keyno, rfcur->reclen);
   if (rfstatus == stok) return 1;
-  if (rfstatus == stnotfound || rfstatus == steof || rfstatus == streclocked ||
-      rfstatus == stfilelocked)
-    return 0;
+  // A lock is not "not found": the engine has waited it out for its bound
+  // already, and a report must not go on without the locked records.
+  if (rfstatus == stnotfound || rfstatus == steof) return 0;
   if (rfstatus == stdatabuf) return rftrunc(data), 1;
   rferror("OBTAIN");
 }

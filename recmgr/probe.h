@@ -11,7 +11,8 @@ constexpr unsigned appid = 0x525A5246;  // "RZRF"
 // Reads the head of the file; returns 0 and sets *form to formours, formpre6 or
 // formv6. Otherwise the status Open gives: 30 for a readable file that is not
 // a record file, 2 for one of ours cut short or malformed, or the status of a
-// file that cannot be read (12 missing, 94 no permission, 2 read error).
+// file that cannot be read (12 missing or not a regular file, 94 no
+// permission, 2 read error).
 int probefile(const char* path, FileForm* form);
 
 }  // namespace recmgr

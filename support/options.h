@@ -4,8 +4,8 @@
 #include <cstdio>
 
 // Last word of the value of the first option called name in file; points into
-// a buffer reused by the next lookup. Null when the file cannot be opened or
-// holds no such option.
+// a buffer reused by the next lookup. Null when the file is not a regular file
+// (the defaults hold then), cannot be opened or holds no such option.
 char* optvalue(const char* file, const char* name);
 
 // Reads the next option of the file being looked up; 1 when one was read,
