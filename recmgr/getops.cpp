@@ -115,12 +115,14 @@ int opgetkeyed(Call& c) {
   std::string image;
   if (takeskey(c.op)) keyimage(key, c.key, f->store.def.acs, image);
   if (f->legacy) return legacykeyed(*f, c, image);
-  sqlite3_stmt* q = preparelookup(*f, c, image);
+  sqlite3_stmt* walk = walkfor(*f, c);
+  sqlite3_stmt* q = walk ? walk : preparelookup(*f, c, image);
   if (!q) return preparestatus(f->store);
   int rc = sqlite3_step(q);
   if (rc == SQLITE_ROW) st = takerow(*f, c, q);
   else st = rc == SQLITE_DONE ? missstatus(c.op) : sqlstatus(rc, streclocked);
-  sqlite3_reset(q);
+  if (walk) walkafter(*f, rc == SQLITE_ROW && st == stok);
+  else sqlite3_reset(q);
   return st;
 }
 

@@ -70,14 +70,14 @@ constexpr const char* plainsql[sqcount - lookupkinds] = {
     "UPDATE rmkey SET uniq = uniq + ?2 WHERE k = ?1",
 };
 
-// SQL text of a lookup statement.
-std::string lookupsql(int kind) {
+// SQL text of a lookup statement; limit=0 leaves out its LIMIT 1.
+std::string lookupsql(int kind, int limit = 1) {
   const Lookup& l = lookups[kind];
   std::string sql = "SELECT i.sk, i.seq, i.id, r.data FROM rmidx i JOIN rmrec r ON r.id = i.id";
   sql += " WHERE i.k = ?1 AND ";
   sql += l.where;
   sql += std::string(" ORDER BY i.k ") + l.order + ", i.sk " + l.order + ", i.seq " + l.order;
-  sql += " LIMIT 1";
+  if (limit) sql += " LIMIT 1";
   return sql;
 }
 
@@ -314,6 +314,8 @@ int storeexec(Store& st, const char* sql) {
 }
 
 // The kept statement for id, prepared on first use.
+std::string walksql(StmtId id) { return lookupsql(id, 0); }
+
 sqlite3_stmt* storestmt(Store& st, StmtId id) {
   sqlite3_stmt*& s = st.stmts[id];
   if (!s) {

@@ -65,6 +65,10 @@ int storememory(const FileDef& def, Store& st);
 // The prepared statement (reset, bindings cleared), or null when preparing failed.
 sqlite3_stmt* storestmt(Store& st, StmtId id);
 
+// SQL text of lookup id (sqequal ... sqlast) without its LIMIT: a statement
+// that can be stepped on along the index.
+std::string walksql(StmtId id);
+
 // Forgets an out-of-memory result (each call starts without one).
 void clearoutofmemory();
 
