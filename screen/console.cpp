@@ -46,6 +46,12 @@ void blankrow(const Pen& p, int row) {
 // Moves the window's rows top+1..bottom up one row and blanks the bottom row.
 void scrollup(const Pen& p) {
   int n = (right - left + 1) * 2;
+  // A window of whole rows on the screen moves as one block.
+  if (left == 0 && right == 79 && top >= 0 && top < bottom && bottom <= 24) {
+    memmove(at(p, 0, top), at(p, 0, top + 1), size_t(bottom - top) * 160);
+    blankrow(p, bottom);
+    return;
+  }
   for (int row = top; row < bottom; ++row) {
     uint8_t* to = at(p, left, row);
     uint8_t* from = at(p, left, row + 1);
@@ -113,6 +119,15 @@ void emit(Pen& p, uint8_t c) {
 // Keeps a cursor position on the screen for the platform.
 int clampto(int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; }
 
+// Prints n bytes of text at the cursor (up to a NUL).
+void show(const char* text, int n) {
+  Pen p{target ? target : screenbase(), 0, 0};
+  platform::getcursor(&p.x, &p.y);
+  for (const char* s = text; s < text + n && *s; ++s) emit(p, static_cast<uint8_t>(*s));
+  platform::setcursor(clampto(p.x, 79), clampto(p.y, 24));
+  if (!target) platform::touched();
+}
+
 }  // namespace
 
 // Formats into the format buffer and prints the text at the cursor.
@@ -127,13 +142,18 @@ int16_t scrprintf(const char* fmt, ...) {
   va_start(ap, fmt);
   int n = vsnprintf(buf, formatsize, fmt, ap);
   va_end(ap);
-  Pen p{target ? target : screenbase(), 0, 0};
-  platform::getcursor(&p.x, &p.y);
-  for (const char* s = buf; *s; ++s) emit(p, static_cast<uint8_t>(*s));
-  platform::setcursor(clampto(p.x, 79), clampto(p.y, 24));
-  if (!target) platform::touched();
+  show(buf, formatsize);
   // A longer text was cut to the buffer; report what was printed.
   if (n > formatsize - 1) n = formatsize - 1;
+  return static_cast<int16_t>(n);
+}
+
+// The text without formatting: what scrprintf("%.*s", len, text) prints.
+int16_t scrwrite(const char* text, int len) {
+  if (!formatbuffer()) scrguard();
+  int n = int(strnlen(text, size_t(len < 0 ? 0 : len)));
+  if (n > formatsize - 1) n = formatsize - 1;
+  show(text, n);
   return static_cast<int16_t>(n);
 }
 
