@@ -1,6 +1,7 @@
 // The command-line grammar, User-ID normalisation, the batch report
 // destination and the three batch runs.
 #include "app/batch.h"
+#include "platform/dosfile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -193,10 +194,10 @@ int16_t batchdest(char* option) {
 BatchFailure& batchfailure() { return failure; }
 
 // A device or record file is refused before anything is opened.
-FILE* openreport(const char* name, int* reason) {
+FILE* openreport(const char* name, int* reason, bool binary) {
   *reason = isdevice(name) ? refuseddevice : isrecordfile(name) ? refusedrecord : 0;
   if (*reason) return nullptr;
-  FILE* fp = ropen(name);
+  FILE* fp = binary ? dosfopen(name, "wb") : ropen(name);
   if (!fp) *reason = errno;
   return fp;
 }

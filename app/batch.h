@@ -66,8 +66,9 @@ int batchexit();
 int16_t batchfind(char kind, char* uid, char* name);
 
 // Opens a report file unless it is a device or one of the record files; null
-// with the reason (errno, refuseddevice or refusedrecord) otherwise.
-FILE* openreport(const char* name, int* reason);
+// with the reason (errno, refuseddevice or refusedrecord) otherwise. A text
+// report file gets CR LF line ends; binary writes the bytes as they are.
+FILE* openreport(const char* name, int* reason, bool binary = false);
 
 // Makes fp the report stream; a report file (name given) gets the date and
 // time line first, the printer (name null) does not.

@@ -8,7 +8,10 @@
 //   rodazir list polls|questionnaires|users [-d DIR]
 //   rodazir --help | -h        rodazir --version | -V
 //   OUTPUT: -o FILE | --output FILE (- standard output), --printer[=QUEUE],
-//           --screen (the default)
+//           --screen (the default for text; csv, json and html go to
+//           standard output unless -o names a file)
+//   --format text|csv|json|html, --encoding cp437|utf-8 (text), --table
+//   summary|answers (csv of a questionnaire)
 #include <string>
 
 // 1 when arg is a word of the Linux command line (a subcommand, --help, -h,
@@ -22,7 +25,9 @@ struct CliRequest {
   std::string uid, name;   // as given, in the locale's encoding
   std::string file;        // -o FILE ("-" standard output)
   std::string queue;       // --printer=QUEUE; empty: the default queue
-  std::string format = "text";
+  std::string format = "text";   // text, csv, json or html
+  std::string encoding = "cp437"; // text: cp437 or utf-8
+  std::string table = "summary";  // csv of a questionnaire: summary or answers
   std::string data;        // -d DIR; empty: the current folder
   std::string listed;      // list: "polls", "questionnaires" or "users"
   std::string error;       // a usage error: its message; empty when none

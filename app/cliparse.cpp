@@ -16,16 +16,20 @@ namespace {
 
 constexpr const char* commands[] = {"poll", "questionnaire", "user", "list"};
 constexpr const char* listables[] = {"polls", "questionnaires", "users"};
-constexpr const char* formats[] = {"text"};  // the report formats written
+constexpr const char* formats[] = {"text", "csv", "json", "html"};  // the report formats written
+constexpr const char* encodings[] = {"cp437", "utf-8"};            // of the text format
+constexpr const char* tables[] = {"summary", "answers"};           // of a questionnaire's csv
 
 // Option values of the long options that have no short form.
-enum : int { optprinter = 1000, optscreen, optformat };
+enum : int { optprinter = 1000, optscreen, optformat, optencoding, opttable };
 
 constexpr option longopts[] = {
     {"output", required_argument, nullptr, 'o'},
     {"printer", optional_argument, nullptr, optprinter},
     {"screen", no_argument, nullptr, optscreen},
     {"format", required_argument, nullptr, optformat},
+    {"encoding", required_argument, nullptr, optencoding},
+    {"table", required_argument, nullptr, opttable},
     {"data", required_argument, nullptr, 'd'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -80,6 +84,35 @@ void positionals(CliRequest& rq, const std::vector<std::string>& words) {
   else rq.command = CliRequest::list, rq.listed = words[1];
 }
 
+// Which options the command line gave.
+struct Given {
+  bool outputs = false, format = false, encoding = false, table = false, screen = false;
+};
+
+// The usage error of option values that are unknown or do not go together, or
+// empty.
+std::string combination(const CliRequest& rq, const Given& g) {
+  bool text = rq.format == "text";
+  if (rq.command == CliRequest::list && (g.outputs || g.format || g.encoding || g.table))
+    return "list takes no output or format option";
+  if (!oneof(rq.format, formats))
+    return "unsupported format " + shown(rq.format.c_str()) + " (give text, csv, json or html)";
+  if (!oneof(rq.encoding, encodings))
+    return "unsupported encoding " + shown(rq.encoding.c_str()) + " (give cp437 or utf-8)";
+  if (!oneof(rq.table, tables))
+    return "unknown table " + shown(rq.table.c_str()) + " (give summary or answers)";
+  if (!text && g.encoding && rq.encoding != "utf-8")
+    return "the " + rq.format + " format is always written in UTF-8";
+  if (g.table && (rq.format != "csv" || rq.command != CliRequest::questionnaire))
+    return "--table applies to the csv format of a questionnaire";
+  if (!text && rq.output == CliRequest::toprinter) return "only the text format goes to the printer";
+  if (!text && g.screen) return "the screen shows the text format only; use -o FILE or -o -";
+  if (text && rq.encoding == "utf-8" && rq.output != CliRequest::tofile)
+    return "--encoding applies to a report written with -o";
+  if (rq.output == CliRequest::tofile && rq.file.empty()) return "empty report file name";
+  return "";
+}
+
 }  // namespace
 
 // Subcommands and the help and version options.
@@ -94,16 +127,20 @@ int iscliword(const char* arg) {
 // it stands: what comes first counts.
 CliRequest cliparse(int argc, char** argv) {
   CliRequest rq;
-  bool outputs = false, format = false;
+  Given g;
   std::string error;
   opterr = 0;
   optind = 0;  // a full restart of getopt's scan
   for (int c; error.empty() && (c = getopt_long(argc, argv, shortopts, longopts, nullptr)) != -1;) {
     switch (c) {
-      case 'o': rq.output = CliRequest::tofile, rq.file = optarg, outputs = true; break;
-      case optprinter: rq.output = CliRequest::toprinter, rq.queue = optarg ? optarg : "", outputs = true; break;
-      case optscreen: rq.output = CliRequest::toscreen, outputs = true; break;
-      case optformat: rq.format = optarg, format = true; break;
+      case 'o': rq.output = CliRequest::tofile, rq.file = optarg, g.outputs = true, g.screen = false; break;
+      case optprinter:
+        rq.output = CliRequest::toprinter, rq.queue = optarg ? optarg : "", g.outputs = true, g.screen = false;
+        break;
+      case optscreen: rq.output = CliRequest::toscreen, g.outputs = true, g.screen = true; break;
+      case optformat: rq.format = optarg, g.format = true; break;
+      case optencoding: rq.encoding = optarg, g.encoding = true; break;
+      case opttable: rq.table = optarg, g.table = true; break;
       case 'd': rq.data = optarg; break;
       case 'h': return CliRequest{};
       case 'V': {
@@ -122,13 +159,10 @@ CliRequest cliparse(int argc, char** argv) {
   if (words.empty() || !oneof(words[0], commands))
     error = words.empty() ? "missing command" : "unknown command " + shown(words[0].c_str());
   if (error.empty()) positionals(rq, words);
-  if (error.empty() && rq.error.empty()) {
-    if (rq.command == CliRequest::list && (outputs || format))
-      error = "list takes no output or format option";
-    else if (!oneof(rq.format, formats))
-      error = "unsupported format " + shown(rq.format.c_str()) + " (this version writes text)";
-    else if (rq.output == CliRequest::tofile && rq.file.empty())
-      error = "empty report file name";
+  if (error.empty() && rq.error.empty()) error = combination(rq, g);
+  if (error.empty() && rq.error.empty() && rq.format != "text" && !g.outputs) {
+    rq.output = CliRequest::tofile;  // csv, json and html: standard output by default
+    rq.file = "-";
   }
   if (!error.empty()) rq.error = error;
   return rq;
@@ -136,9 +170,9 @@ CliRequest cliparse(int argc, char** argv) {
 
 // Synopsis, commands, options, exit statuses, where to read more.
 std::string clihelp() {
-  return "Usage: rodazir poll NAME [OUTPUT] [--format=F] [-d DIR]\n"
-         "  or:  rodazir questionnaire NAME [OUTPUT] [--format=F] [-d DIR]\n"
-         "  or:  rodazir user USER-ID NAME [OUTPUT] [--format=F] [-d DIR]\n"
+  return "Usage: rodazir poll NAME [OUTPUT] [FORMAT] [-d DIR]\n"
+         "  or:  rodazir questionnaire NAME [OUTPUT] [FORMAT] [-d DIR]\n"
+         "  or:  rodazir user USER-ID NAME [OUTPUT] [FORMAT] [-d DIR]\n"
          "  or:  rodazir list polls|questionnaires|users [-d DIR]\n"
          "  or:  rodazir                       (interactive)\n"
          "  or:  rodazir /p|/q|/u ...          (the board's own command line)\n"
@@ -158,8 +192,17 @@ std::string clihelp() {
          "  -o, --output=FILE     write the report to FILE (any path; - is standard\n"
          "                        output, not a terminal), in CP437 with CR LF line ends\n"
          "      --printer[=QUEUE] print the report with lp (the default queue, or QUEUE)\n"
-         "      --screen          show the report on the screen (the default)\n"
-         "      --format=F        the report's format; F is text (the default)\n"
+         "      --screen          show the report on the screen (the default for text)\n"
+         "\n"
+         "FORMAT, any of:\n"
+         "      --format=F        text (the default: the board's report), csv, json or\n"
+         "                        html (UTF-8; written to standard output unless -o\n"
+         "                        names a file)\n"
+         "      --encoding=E      for text written with -o: cp437 (the default, CR LF\n"
+         "                        line ends) or utf-8 (LF line ends)\n"
+         "      --table=T         for the csv of a questionnaire: summary (the\n"
+         "                        default: one row per choice) or answers (one row\n"
+         "                        per answer of every user)\n"
          "\n"
          "Other options:\n"
          "  -d, --data=DIR        the folder of the five record files (default: the\n"

@@ -12,6 +12,7 @@
 #include "app/appstate.h"
 #include "app/batch.h"
 #include "app/cli.h"
+#include "app/cliexport.h"
 #include "app/reportout.h"
 #include "platform/headless.h"
 #include "platform/localetext.h"
@@ -205,8 +206,12 @@ int climain(int argc, char** argv) {
     return putout(text);
   }
   char kind = rq.command == CliRequest::poll ? 'p' : rq.command == CliRequest::user ? 'u' : 'q';
-  if (findreport(kind, rq) == batchdone && destination(rq, path) == batchdone)
-    batchreport(kind, rq.output == CliRequest::toscreen ? batchpause() : 0);
+  bool board = rq.format == "text" && rq.encoding == "cp437";  // the board's own bytes
+  if (findreport(kind, rq) == batchdone) {
+    if (!board) cliexport(kind, rq, path);
+    else if (destination(rq, path) == batchdone)
+      batchreport(kind, rq.output == CliRequest::toscreen ? batchpause() : 0);
+  }
   endscreen(0);
   closeall();
   return batchexit();

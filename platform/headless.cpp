@@ -132,9 +132,7 @@ class Headless : public Display {
 
   // Prints the lasting rows as plain text.
   void end(int fd) override {
-    if (fd <= 0) return;
-    std::string text = plainlasting(cells());
-    writeall(fd, text.data(), text.size());
+    if (fd > 0) writelasting(fd, cells());
   }
 };
 

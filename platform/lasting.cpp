@@ -27,33 +27,78 @@ int lastingrange(const uint8_t* cells, int* first, int* last) {
   return *first >= 0 ? 1 : 0;
 }
 
-// One row as UTF-8 without trailing blanks; with plainblank, the PC's blank
-// 0xFF becomes a space instead of its no-break space.
-static std::string rowutf8(const uint8_t* cells, int row, bool plainblank) {
-  if (row < 0 || row >= rows) return "";
-  int end = cols;
+// Bytes enough for one row as UTF-8 and a line end.
+constexpr int rowbytes = cols * 4 + 1;
+
+// Appends the UTF-8 form of ch at out; the number of bytes.
+static int pututf8(char32_t ch, char* out) {
+  if (ch < 0x80) {
+    out[0] = static_cast<char>(ch);
+    return 1;
+  }
+  if (ch < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (ch >> 6));
+    out[1] = static_cast<char>(0x80 | (ch & 0x3F));
+    return 2;
+  }
+  if (ch < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (ch >> 12));
+    out[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (ch & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (ch >> 18));
+  out[1] = static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (ch & 0x3F));
+  return 4;
+}
+
+// One row as UTF-8 without trailing blanks into out (rowbytes bytes); its
+// length. With plainblank, the PC's blank 0xFF becomes a space instead of its
+// no-break space. No heap: the lasting rows are also written at the end of a
+// run that ran out of memory.
+static int rowutf8(const uint8_t* cells, int row, bool plainblank, char* out) {
+  if (row < 0 || row >= rows) return 0;
+  int end = cols, n = 0;
   while (end > 0 && blankchar(cells[(row * cols + end - 1) * 2])) end--;
-  char text[cols + 1];
   for (int c = 0; c < end; c++) {
     uint8_t ch = cells[(row * cols + c) * 2];
     if (ch == 0 || (plainblank && ch == 0xFF)) ch = ' ';
-    text[c] = static_cast<char>(ch);
+    n += pututf8(cp437glyph(ch), out + n);
   }
-  text[end] = 0;
-  // Code 0 shows as a blank; cp437utf8 stops at a zero byte, hence the swap.
-  return cp437utf8(text, end);
+  return n;
 }
 
 // One row as the screen shows it.
-std::string plainrow(const uint8_t* cells, int row) { return rowutf8(cells, row, false); }
+std::string plainrow(const uint8_t* cells, int row) {
+  char text[rowbytes];
+  return std::string(text, static_cast<size_t>(rowutf8(cells, row, false, text)));
+}
 
 // The lasting rows as plain lines for people and scripts to read.
 std::string plainlasting(const uint8_t* cells) {
   int first, last;
   std::string out;
   if (!lastingrange(cells, &first, &last)) return out;
-  for (int r = first; r <= last; r++) out += rowutf8(cells, r, true) + "\n";
+  for (int r = first; r <= last; r++) {
+    char text[rowbytes];
+    out.append(text, static_cast<size_t>(rowutf8(cells, r, true, text)));
+    out += "\n";
+  }
   return out;
+}
+
+// The lasting rows as plain lines to fd, a row at a time.
+void writelasting(int fd, const uint8_t* cells) {
+  int first, last;
+  if (!lastingrange(cells, &first, &last)) return;
+  for (int r = first; r <= last; r++) {
+    char text[rowbytes];
+    int n = rowutf8(cells, r, true, text);
+    text[n++] = '\n';
+    writeall(fd, text, static_cast<size_t>(n));
+  }
 }
 
 // write() until everything is out or an error other than EINTR.

@@ -18,6 +18,10 @@ std::string plainrow(const uint8_t* cells, int row);
 // plainrow shows as a no-break space, is a plain space here.
 std::string plainlasting(const uint8_t* cells);
 
+// Writes the lasting rows to fd as plainlasting gives them, without taking
+// memory from the heap (for the end of a run that ran out of it).
+void writelasting(int fd, const uint8_t* cells);
+
 // Writes all of text to fd (retrying short writes; errors are dropped).
 void writeall(int fd, const char* text, size_t len);
 

@@ -22,6 +22,11 @@
 
 #include <term.h>  // setupterm, after the headers whose names it would define as macros
 
+// ncurses' table of capability names (declared in its <tic.h>, which brings
+// the whole terminfo compiler interface along): null when it cannot be built.
+struct name_table_entry;
+extern "C" const name_table_entry* _nc_get_table(bool termcap);
+
 namespace platform {
 
 namespace {
@@ -180,6 +185,15 @@ SCREEN* openscreen() {
 bool startcurses() {
   SCREEN* s = openscreen();
   if (!s) return false;
+  // Capabilities looked up by name (tigetnum, tigetstr) go through a name
+  // table that ncurses allocates on the first lookup, and the lookup does not
+  // check that allocation: short of memory it crashes. Build it now, and take
+  // a terminal without it as one that cannot be used.
+  if (!_nc_get_table(false)) {
+    endwin();
+    delscreen(s);
+    return false;
+  }
   set_term(s);
   cbreak();
   noecho();

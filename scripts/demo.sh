@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Sets everything up, builds the demo data in demo/ and opens rodazir there.
+# Installs what the programs need (when missing), builds them (build/release),
+# writes the demo data into demo/ and opens rodazir there; arguments are passed
+# to rodazir. Quiet when there is nothing to do: what a set-up stage prints
+# goes to build/logs/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh" release rodazir mkdemo
-bin="$root/build/release"
+"$root/scripts/setup.sh" programs rodazir mkdemo
+bin="$root/build/release/bin"
 mkdir -p "$root/demo"
-if [ ! -x "$bin/bin/mkdemo" ]; then
-  echo "The demo data builder is not built yet." >&2; exit 1
-fi
-"$bin/bin/mkdemo" "$root/demo"
+"$bin/mkdemo" "$root/demo" >"$root/build/logs/mkdemo.log" 2>&1 ||
+  { echo "building the demo data failed:" >&2; cat "$root/build/logs/mkdemo.log" >&2; exit 1; }
 cd "$root/demo"
-exec "$bin/bin/rodazir" "$@"
+exec "$bin/rodazir" "$@"

@@ -123,7 +123,10 @@ void fatalf(const char* format, ...) {
 }
 
 // The out-of-memory notice: shown and logged without blinking, waits for a
-// key, exits with 90.
+// key, exits with 90. The headless display shows nothing before the program
+// ends, so there it does not wait: the notice goes to standard error with the
+// exit at once, instead of after a wait for a key nobody is seen asking for
+// (a terminal too short of memory for the terminal display falls back to it).
 void memfail() {
   entry();
   secondstage = 0;
@@ -133,7 +136,7 @@ void memfail() {
   scrprintf("or install more memory, and try again.\n");
   setattr(frameattr);
   scrprintf("    << Press any key to proceed >>");
-  getkey();
+  if (!platform::headless()) getkey();
   savecursor();
   finalexit();
 }

@@ -5,20 +5,45 @@
 #include <cstring>
 #include <new>
 
+#include "support/fatal.h"
+
 namespace {
+// A block kept back from the first allocation on and given up when the heap
+// runs dry, so that the way out (the error box, the log entry, the screen
+// restored and the lasting rows printed) has memory to work with: without it
+// the first allocation on that way fails too and the run ends through the
+// nested path with nothing of the message shown.
+constexpr size_t reservesize = 64 * 1024;
+void* reserve = nullptr;
+
+// Gives the reserve back to the heap; false when it was already given.
+bool release() {
+  if (!reserve) return false;
+  std::free(reserve);
+  reserve = nullptr;
+  return true;
+}
+
 // Heap exhaustion in C++ allocations (new, the standard containers) takes the
-// same way out as memget: the out-of-memory notice, never an abort.
-void newfailed() { memfail(); }
+// same way out as memget: the out-of-memory notice, never an abort. On the
+// fatal path already, the reserve is given up and the allocation tried again.
+void newfailed() {
+  if (release() && fatalcount > 0) return;
+  memfail();
+}
 }  // namespace
 
 // A block of n bytes (at least one, so that a zero size still gives a block).
 static void* heapget(size_t n) {
   // From the first block on (the screen library's, at start-up) the notice
   // can be shown, so from then on failed C++ allocations end through it too.
-  static const bool newhandlerset = (std::set_new_handler(newfailed), true);
+  static const bool newhandlerset = (reserve = std::malloc(reservesize), std::set_new_handler(newfailed), true);
   (void)newhandlerset;
   void* p = std::malloc(n ? n : 1);
-  if (!p) memfail();
+  if (!p) {
+    release();
+    memfail();
+  }
   return p;
 }
 

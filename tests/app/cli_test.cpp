@@ -27,9 +27,21 @@ TEST(CliUsage, ErrorsGiveTwoWithOneLineAndTheHint) {
       {{"user"}, "missing User-ID and name"},
       {{"user", "bob"}, "missing poll or questionnaire name"},
       {{"poll", "favorite", "color"}, "unexpected argument 'color' (quote a name that holds spaces)"},
-      {{"poll", "favorite color", "--format=csv"}, "unsupported format 'csv' (this version writes text)"},
-      {{"poll", "favorite color", "--format", "json", "-o", "r.txt"},
-       "unsupported format 'json' (this version writes text)"},
+      {{"poll", "favorite color", "--format=pdf"}, "unsupported format 'pdf' (give text, csv, json or html)"},
+      {{"poll", "favorite color", "--format", "json", "--printer"}, "only the text format goes to the printer"},
+      {{"poll", "favorite color", "--screen", "--format", "html"},
+       "the screen shows the text format only; use -o FILE or -o -"},
+      {{"poll", "favorite color", "--format=csv", "--encoding=cp437"}, "the csv format is always written in UTF-8"},
+      {{"poll", "favorite color", "--encoding=latin1", "-o", "r.txt"},
+       "unsupported encoding 'latin1' (give cp437 or utf-8)"},
+      {{"poll", "favorite color", "--encoding=utf-8"}, "--encoding applies to a report written with -o"},
+      {{"poll", "favorite color", "--format=csv", "--table=answers"},
+       "--table applies to the csv format of a questionnaire"},
+      {{"questionnaire", "site survey", "--format=json", "--table=answers"},
+       "--table applies to the csv format of a questionnaire"},
+      {{"questionnaire", "site survey", "--format=csv", "--table=users"},
+       "unknown table 'users' (give summary or answers)"},
+      {{"list", "users", "--format=csv"}, "list takes no output or format option"},
       {{"poll", "favorite color", "--bogus"}, "unrecognized option '--bogus'"},
       {{"poll", "favorite color", "--b\x1b[2J"}, "unrecognized option '--b\\e[2J'"},
       {{"poll", "favorite color", "-q"}, "invalid option -- 'q'"},
@@ -65,7 +77,7 @@ TEST(CliUsage, HelpAndVersion) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("Usage: rodazir poll NAME", 0), 0u) << help.out;
-  for (const char* word : {"-o, --output=FILE", "--printer[=QUEUE]", "--screen", "--format=F",
+  for (const char* word : {"-o, --output=FILE", "--printer[=QUEUE]", "--screen", "--format=F", "--encoding=E", "--table=T",
                            "-d, --data=DIR", "-h, --help", "-V, --version", "Exit status:",
                            "list polls", "man rodazir"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;

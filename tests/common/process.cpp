@@ -10,8 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
-
-extern char** environ;
+#include <cstdlib>
 
 namespace testcommon {
 
@@ -75,10 +74,17 @@ bool pump(int in, int out, int err, const std::string& input, ProcessResult& r, 
 
 }  // namespace
 
-// The current environment with entries added, replaced or removed.
+// A fixed PATH, and the caller's sanitizer settings and TMPDIR.
+std::vector<std::string> baseenv() {
+  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin"};
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TMPDIR"})
+    if (const char* v = getenv(name)) env.push_back(std::string(name) + "=" + v);
+  return env;
+}
+
+// The base environment with entries added, replaced or removed.
 std::vector<std::string> withenv(const std::vector<std::string>& changes) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; e++) env.emplace_back(*e);
+  std::vector<std::string> env = baseenv();
   for (const auto& c : changes) {
     std::string name = c[0] == '-' ? c.substr(1) : envname(c);
     std::erase_if(env, [&](const std::string& e) { return envname(e) == name; });

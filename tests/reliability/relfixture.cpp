@@ -103,22 +103,35 @@ std::string lastlog(const std::string& dir) {
   return second == std::string::npos ? line : line.substr(second + 1);
 }
 
-// Scans upwards for the first limit at which the usage screen runs.
-int startfloor() {
+// Bisects for the first limit at which the usage screen runs.
+int startfloor(const std::vector<std::string>& env) {
   testcommon::TempDir empty;
-  for (int kib = 2000; kib <= 65536; kib += 100) {
+  return lowestlimit([&](int kib) {
     std::string cmd = "ulimit -v " + std::to_string(kib) + " && exec '" + rodazir() + "' /?";
-    if (testcommon::runprocess({"sh", "-c", cmd}, empty.path(), "", {"TERM=dumb"}).status == 0) return kib;
-  }
-  return -1;
+    return testcommon::runprocess({"sh", "-c", cmd}, empty.path(), "", env).status == 0;
+  }, 1000, 65536, 4);
 }
 
-// Starts the child in dir.
+// Bisection: ok fails at lo (or lo is the answer), holds at hi.
+int lowestlimit(const std::function<bool(int)>& ok, int lo, int hi, int step) {
+  if (!ok(hi)) return -1;
+  if (ok(lo)) return lo;
+  while (hi - lo > step) {
+    int mid = lo + (hi - lo) / 2;
+    (ok(mid) ? hi : lo) = mid;
+  }
+  return hi;
+}
+
+// Starts the child in dir, from the clean environment of runprocess.
 Spawned::Spawned(const std::vector<std::string>& argv, const std::string& dir) {
   std::string out = files.file("output");
-  std::vector<char*> args;
+  std::vector<char*> args, envp;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<std::string> env = testcommon::withenv({"TERM=dumb", "LANG=C.UTF-8"});
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   pid = fork();
   if (pid == 0) {
     int in = open("/dev/null", O_RDONLY);
@@ -127,7 +140,7 @@ Spawned::Spawned(const std::vector<std::string>& argv, const std::string& dir) {
     dup2(in, 0);
     dup2(fd, 1);
     dup2(fd, 2);
-    execv(args[0], args.data());
+    execve(args[0], args.data(), envp.data());
     _exit(127);
   }
 }

@@ -3,6 +3,7 @@
 // set written into real record files, runs of the real rodazir as a child
 // process, and snapshots of a directory to prove that nothing was changed,
 // added or lost.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,11 +48,18 @@ testcommon::ProcessResult runbatch(const std::string& dir, const std::vector<std
 // The last log entry's message in dir/RODODI.OUT (date and time cut off), "".
 std::string lastlog(const std::string& dir);
 
-// The lowest address-space limit (ulimit -v, KiB, in steps of 100) at which
+// The lowest address-space limit (ulimit -v, KiB) at which
 // rodazir gets through its start-up: the usage screen, headless, ends with 0.
 // Below it the program does not run at all (the loader or the C++ run-time's
 // static set-up fails before the program's first line).
-int startfloor();
+// Found by bisection to within 4 KiB; env as for runprocess (the locale
+// changes how much the start-up takes). -1 when it does not run at 64 MiB.
+int startfloor(const std::vector<std::string>& env);
+
+// The lowest limit in [lo, hi] KiB at which ok(kib) holds, to within step
+// KiB, by bisection (taking ok to hold from some limit on); -1 when it does
+// not hold at hi.
+int lowestlimit(const std::function<bool(int)>& ok, int lo, int hi, int step);
 
 // A child process running beside the test (no shell): stdin /dev/null,
 // stdout and stderr into a file of its own.

@@ -108,44 +108,69 @@ TEST(TerminalLost, PaneKilledEndsTheProgram) {
   EXPECT_EQ(reltest::differences(before, reltest::snapshot(dir.path())), "");
 }
 
-// Out of memory on the terminal: over a range of address-space limits from
-// the lowest at which the program starts, each run ends through the
-// program's own paths and gives the terminal back; at least one of them runs
-// out of memory (a fatal exit, 80 or 90).
+// Out of memory on the terminal, with a UTF-8 locale and with none: from the
+// lowest limit at which the program starts, in fine steps over the first
+// 400 KiB (where the terminal display cannot start and the program falls
+// back to the headless display, or starts short of memory inside the terminal
+// library's set-up), then in steps of 100 KiB up to three whole reports in a
+// row. Each run ends within seconds through the program's own paths (or the
+// terminal library's message), gives the terminal back, and leaves what it
+// logged on the screen; at least one runs out of memory (a fatal exit).
 TEST(TerminalOutOfMemory, EveryLimitGivesTheTerminalBack) {
   if (reltest::sanitized()) GTEST_SKIP() << "AddressSanitizer reserves the address space; not run";
-  int floor = reltest::startfloor();
-  ASSERT_GT(floor, 0);
   testcommon::TempDir dir;
   reltest::buildfiles(dir.path());
   reltest::Snapshot before = reltest::snapshot(dir.path());
-  int fatal = 0, notice = 0, whole = 0;
-  for (int kib = floor; kib < floor + 16000 && whole < 3; kib += 100) {
-    testcommon::Tmux t;
-    std::string cmd = "(ulimit -v " + std::to_string(kib) + " && exec " + reltest::rodazir() +
-                      " /q CLUB SURVEY /s)";
-    ASSERT_TRUE(t.start(cmd, dir.path(), utf8));
-    int status = -1;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((status = t.waitexit(100)) == -1 && std::chrono::steady_clock::now() < deadline) {
-      if (t.capture().find("Press any key to proceed") != std::string::npos) {
-        notice++;
-        t.keys({"Enter"});
-        status = t.waitexit(5000);
-        break;
+  int notice = 0;
+  for (std::vector<std::string> env : {utf8, std::vector<std::string>{}}) {
+    std::string locale = env.empty() ? "no LANG" : env[0];
+    std::vector<std::string> headless = env;
+    headless.push_back("TERM=dumb");
+    // A home, as every login has (this one is a system account's): the
+    // terminal library looks for terminal descriptions under it, which
+    // changes where its set-up runs short.
+    env.push_back("HOME=/nonexistent");
+    int floor = reltest::startfloor(headless);
+    ASSERT_GT(floor, 0) << locale;
+    int fatal = 0, whole = 0;
+    for (int kib = floor; kib < floor + 16000 && whole < 3; kib += kib < floor + 400 ? 6 : 100) {
+      testcommon::Tmux t;
+      std::string cmd = "(ulimit -v " + std::to_string(kib) + " && exec " + reltest::rodazir() +
+                        " /q CLUB SURVEY /s)";
+      ASSERT_TRUE(t.start(cmd, dir.path(), env));
+      int status = -1;
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while ((status = t.waitexit(100)) == -1 && std::chrono::steady_clock::now() < deadline) {
+        if (t.capture().find("Press any key to proceed") != std::string::npos) {
+          notice++;
+          t.keys({"Enter"});
+          status = t.waitexit(5000);
+          break;
+        }
       }
+      std::string label = locale + ", " + std::to_string(kib) + " KiB";
+      ASSERT_NE(status, -1) << "hung at " << label << "\n" << t.capture();
+      // Status 1 with "Out of memory": the terminal library's own end when
+      // it runs out while reading the terminal's description.
+      bool ownend = status == 0 || status == 80 || status == 90 ||
+                    (status == 1 && t.capture().find("Out of memory") != std::string::npos);
+      ASSERT_TRUE(ownend) << status << " at " << label << "\n" << t.capture();
+      expectrestored(t, label);
+      std::string logged = reltest::lastlog(dir.path());
+      // What went wrong stays on the screen: the logged message, or the
+      // request to reboot when the fatal path itself ran out.
+      std::string shown = status == 90 ? logged : status == 80 ? "YOU SHOULD REBOOT YOUR COMPUTER" : "";
+      EXPECT_NE(t.capture().find(shown), std::string::npos)
+          << label << ": \"" << shown << "\" not left on the screen\n" << t.capture();
+      if (status != 0) fatal++;
+      whole = status == 0 ? whole + 1 : 0;
+      EXPECT_EQ(reltest::differences(before, reltest::without(reltest::snapshot(dir.path()), {"RODODI.OUT"})), "")
+          << label;
+      unlink(dir.file("RODODI.OUT").c_str());
     }
-    std::string label = std::to_string(kib) + " KiB";
-    ASSERT_NE(status, -1) << "hung at " << label << "\n" << t.capture();
-    ASSERT_TRUE(status == 0 || status == 80 || status == 90) << status << " at " << label;
-    expectrestored(t, label);
-    if (status != 0) fatal++;
-    whole = status == 0 ? whole + 1 : 0;
-    EXPECT_EQ(reltest::differences(before, reltest::without(reltest::snapshot(dir.path()), {"RODODI.OUT"})), "")
-        << label;
+    EXPECT_GT(fatal, 0) << locale << ": no limit ran the program out of memory";
+    EXPECT_EQ(whole, 3) << locale;
   }
-  EXPECT_GT(fatal, 0) << "no limit ran the program out of memory";
-  EXPECT_EQ(whole, 3);
   RecordProperty("memory_notices_seen", notice);
 }
 

@@ -1,0 +1,81 @@
+#include "app/cliexport.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/appstate.h"
+#include "app/batch.h"
+#include "app/exports.h"
+#include "app/reportout.h"
+#include "platform/cp437.h"
+#include "platform/textstream.h"
+#include "support/text.h"
+
+namespace {
+
+// The stream of the export: the file (written as it is, no CR LF
+// conversion) or standard output; null with the failure recorded.
+FILE* openexport(const CliRequest& rq, const std::string& path) {
+  BatchFailure& f = batchfailure();
+  FILE* fp = nullptr;
+  if (path == "-") {
+    int fd = dup(1);
+    fp = fd < 0 ? nullptr : platform::fdstream(fd, "w", false, 0);
+    if (!fp) f.reason = errno;
+  } else {
+    fp = openreport(path.c_str(), &f.reason, true);
+  }
+  if (!fp) {
+    f.file = rq.file;
+    f.result = batchnofile;
+  }
+  return fp;
+}
+
+// The text report as UTF-8 with LF line ends: written into memory in the
+// code page, then each byte but the line feed turned into its character.
+std::string utf8text(char kind, const std::string& name) {
+  char* bytes = nullptr;
+  size_t size = 0;
+  FILE* mem = open_memstream(&bytes, &size);
+  if (!mem) return {};
+  reportto(mem, name.c_str());
+  batchreport(kind, 0);
+  rsetstream(nullptr);  // closes the memory stream: bytes and size are final
+  std::string out;
+  out.reserve(size + size / 4);
+  size_t start = 0;
+  for (size_t i = 0; i <= size; i++) {
+    if (i < size && bytes[i] != '\n') continue;
+    out += cp437utf8(bytes + start, int(i - start));
+    if (i < size) out += '\n';
+    start = i + 1;
+  }
+  free(bytes);
+  return out;
+}
+
+// The rendering of the report in a format other than text.
+std::string rendering(char kind, const CliRequest& rq) {
+  ReportData data = kind == 'u' ? collectuser() : collectsummary(kind == 'q');
+  if (rq.format == "csv") return rendercsv(data, rq.table == "answers" ? CsvTable::answers : CsvTable::summary);
+  if (rq.format == "json") return renderjson(data);
+  return renderhtml(data);
+}
+
+}  // namespace
+
+void cliexport(char kind, const CliRequest& rq, const std::string& path) {
+  FILE* fp = openexport(rq, path);
+  if (!fp) return;
+  std::string shown = path == "-" ? "(standard output)" : path;
+  std::string bytes = rq.format == "text" ? utf8text(kind, shown) : rendering(kind, rq);
+  rsetstream(fp);
+  copyz(rout.filename, shown.c_str(), sizeof rout.filename);
+  rout.tofile = 1;
+  std::fwrite(bytes.data(), 1, bytes.size(), fp);
+  rflush();  // a failed write ends through the fatal path, naming the file
+}
