@@ -82,9 +82,10 @@ int takefound(OpenFile& f, Call& c, const std::string& sk, int64_t seq, uint32_t
   return st;
 }
 
-// Takes the found row of a lookup statement.
+// Takes the found row of a lookup statement. The sort image goes through one
+// kept string, so that a walk's calls allocate nothing for it.
 int takerow(OpenFile& f, Call& c, sqlite3_stmt* q) {
-  std::string sk;
+  static std::string sk;
   blobtext(q, 0, sk);
   return takefound(f, c, sk, sqlite3_column_int64(q, 1), static_cast<uint32_t>(sqlite3_column_int64(q, 2)),
                    static_cast<const uint8_t*>(sqlite3_column_blob(q, 3)), sqlite3_column_bytes(q, 3));

@@ -251,8 +251,10 @@ int unwritable(const char* path) {
 }
 
 // Opens the connection with the engine's settings; returns an SQLite code.
+// The engine serves one thread (its handle table and held reads are plain
+// module state), so a connection goes without SQLite's lock on every call.
 int connect(const char* path, int flags, Store& st) {
-  int rc = sqlite3_open_v2(path, &st.db, flags, nullptr);
+  int rc = sqlite3_open_v2(path, &st.db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) return rc;
   sqlite3_extended_result_codes(st.db, 0);
   sqlite3_busy_timeout(st.db, busyms);
