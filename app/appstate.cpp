@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <string>
 
 #include "app/batch.h"
 #include "app/images.h"
@@ -12,6 +13,7 @@
 #include "recfile/recfile.h"
 #include "screen/console.h"
 #include "screen/video.h"
+#include "support/fatal_log.h"
 #include "support/memory.h"
 #include "support/options.h"
 
@@ -71,18 +73,29 @@ void endscreen(int16_t restore) {
   cursorset(1);
 }
 
-// 1 when name is one of the five record files (the same file on disk), which
-// a report must never overwrite.
+// 1 for one of the five record files, 2 for the error log (the same file on
+// disk, by any path or link), which a report must never overwrite. An error
+// log that does not exist yet is known by its name in this directory.
 int isrecordfile(const char* name) {
+  static const char* const kept[] = {compname, defname, questname, ansname, tallyname, logfilename};
   struct stat target;
-  if (stat(name, &target) != 0) return 0;
-  static const char* const recnames[] = {compname, defname, questname, ansname, tallyname};
-  for (const char* rec : recnames) {
-    struct stat st;
-    if (stat(rec, &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
-      return 1;
+  if (stat(name, &target) == 0) {
+    for (const char* rec : kept) {
+      struct stat st;
+      if (stat(rec, &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+        return rec == logfilename ? 2 : 1;
+    }
+    return 0;
   }
-  return 0;
+  std::string path = name;
+  size_t slash = path.rfind('/');
+  if (path.substr(slash == std::string::npos ? 0 : slash + 1) != logfilename) return 0;
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat d, here;
+  return stat(dir.c_str(), &d) == 0 && stat(".", &here) == 0 && d.st_dev == here.st_dev &&
+                 d.st_ino == here.st_ino
+             ? 2
+             : 0;
 }
 
 // The report stream, the screen and what is shown on it before anything else.

@@ -37,8 +37,9 @@ extern uint8_t startscreen[screensize];
 // restore it when they end in interactive use.
 extern uint8_t devscreen[screensize];
 
-// 1 when name is one of the five record files (the same file on disk), which
-// a report must never overwrite.
+// 1 when name is one of the five record files, 2 when it is the error log
+// RODODI.OUT (the same file on disk, by any path or link), which a report must
+// never overwrite; 0 otherwise.
 int isrecordfile(const char* name);
 
 // Start-up steps before the first argument is read: report stream, screen,

@@ -193,9 +193,10 @@ int16_t batchdest(char* option) {
 // The failure of the last batch report.
 BatchFailure& batchfailure() { return failure; }
 
-// A device or record file is refused before anything is opened.
+// A device, a record file or the error log is refused before anything is opened.
 FILE* openreport(const char* name, int* reason, bool binary) {
-  *reason = isdevice(name) ? refuseddevice : isrecordfile(name) ? refusedrecord : 0;
+  int kept = isdevice(name) ? 0 : isrecordfile(name);
+  *reason = isdevice(name) ? refuseddevice : kept == 2 ? refusedlog : kept ? refusedrecord : 0;
   if (*reason) return nullptr;
   FILE* fp = binary ? dosfopen(name, "wb") : ropen(name);
   if (!fp) *reason = errno;

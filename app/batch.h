@@ -46,7 +46,7 @@ struct BatchFailure {
   std::string file;       // the report file name in the locale's encoding
   int reason = 0;         // errno of the failed open, or one of the refusals
 };
-constexpr int refuseddevice = -1, refusedrecord = -2, refusedterminal = -3;
+constexpr int refuseddevice = -1, refusedrecord = -2, refusedterminal = -3, refusedlog = -4;
 
 // The failure of the last batch report (result batchdone when it was produced).
 BatchFailure& batchfailure();
@@ -66,8 +66,9 @@ int batchexit();
 int16_t batchfind(char kind, char* uid, char* name);
 
 // Opens a report file unless it is a device or one of the record files; null
-// with the reason (errno, refuseddevice or refusedrecord) otherwise. A text
-// report file gets CR LF line ends; binary writes the bytes as they are.
+// with the reason (errno, refuseddevice, refusedrecord or refusedlog)
+// otherwise. A text report file gets CR LF line ends; binary writes the bytes
+// as they are.
 FILE* openreport(const char* name, int* reason, bool binary = false);
 
 // Makes fp the report stream; a report file (name given) gets the date and

@@ -28,6 +28,7 @@ std::string quotedfile(const std::string& name) {
 std::string filereason(const BatchFailure& f) {
   if (f.reason == refuseddevice) return "it is a device or not a regular file";
   if (f.reason == refusedrecord) return "it is one of the record files";
+  if (f.reason == refusedlog) return "it is the error log";
   if (f.reason == refusedterminal) return "it is a terminal (use --screen, or redirect it)";
   return std::strerror(f.reason);
 }

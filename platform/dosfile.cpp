@@ -51,8 +51,12 @@ FILE* dosfopen(const char* name, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  int fd = open(name, flags, 0666);
+  // The open never waits: a FIFO without a reader (one put in place after
+  // the callers' checks) fails (ENXIO) instead of blocking; once open, the
+  // stream blocks as usual.
+  int fd = open(name, flags | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return nullptr;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::string base(1, mode[0]);
   if (strchr(mode, '+')) base += '+';
   return platform::fdstream(fd, base.c_str(), true, 0);

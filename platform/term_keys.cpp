@@ -1,5 +1,9 @@
 // Keys from the terminal: ncursesw's keypad decoding, then the common escape
 // sequences whatever TERM says, mapped to PC key values.
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <curses.h>
 
@@ -128,9 +132,25 @@ int escapekey() {
   }
 }
 
+// 1 when a blocking read that failed met the end of the terminal: it has hung
+// up (a closed terminal window, a killed tmux session) or has an error. An end
+// of input without either reads as failed reads in a row (maxerrors).
+int terminalgone() {
+  pollfd p = {0, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// The terminal is gone: the program ends as on a hang-up, with what is left
+// of the terminal restored and status 129.
+[[noreturn]] void hangup() {
+  restoreterminal();
+  releasestderr();
+  _exit(128 + SIGHUP);
+}
+
 }  // namespace
 
-// Blocks for one key.
+// Blocks for one key; ends the program when the terminal is gone.
 int termkey(void (*resized)()) {
   encoding = localeencoding();
   int errors = 0;
@@ -138,7 +158,7 @@ int termkey(void (*resized)()) {
     wint_t wc;
     int r = readone(&wc);
     if (r == ERR) {
-      if (++errors >= maxerrors) return pckey::esc;
+      if (terminalgone() || ++errors >= maxerrors) hangup();
       continue;
     }
     errors = 0;

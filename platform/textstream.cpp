@@ -154,17 +154,6 @@ ssize_t cookieread(void* c, char* buf, size_t size) {
   }
 }
 
-// Stream seek: positions are those of the stored bytes.
-int cookieseek(void* c, off64_t* pos, int whence) {
-  auto* k = static_cast<Cookie*>(c);
-  off64_t r = lseek64(k->fd, *pos, whence);
-  if (r < 0) return -1;
-  *pos = r;
-  k->pendingcr = false;
-  k->eof = false;
-  return 0;
-}
-
 // Stream close: closes the fd and, for the printer, waits for it.
 int cookieclose(void* c) {
   auto* k = static_cast<Cookie*>(c);
@@ -196,8 +185,9 @@ FILE* fdstream(int fd, const char* mode, bool text, pid_t child) {
   openstreams = k;
   struct stat sb;
   k->regular = fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode);
-  cookie_io_functions_t io = {cookieread, cookiewrite, cookieseek, cookieclose};
-  if (child > 0) io.seek = nullptr;
+  // No seek: nothing positions these streams (reports and the log are written
+  // from start to end, the option file read once).
+  cookie_io_functions_t io = {cookieread, cookiewrite, nullptr, cookieclose};
   FILE* f = fopencookie(k, mode, io);
   if (!f) {
     int saved = errno;

@@ -11,7 +11,6 @@ namespace {
 constexpr int16_t opinsert = 2, opupdate = 3, opdelete = 4, opstat = 15;
 constexpr int16_t opbegin = 19, opend = 20, opabort = 21, opunlock = 27;
 constexpr int16_t duplicate = 5, endoffile = 9, cut = 22;
-constexpr int16_t reclocked = 84, filelocked = 85;
 char statscratch[256];  // key area of Stat (the engine may name a file there)
 
 // The caller's data buffer, or recbuf when none is given.
@@ -32,10 +31,11 @@ void rfget(void* data, const void* key, int16_t keyno, int16_t op, int16_t lock)
   must("GET");
 }
 
-// A step operation: 1 record read, 0 at the end or locked.
+// A step operation: 1 record read, 0 at the end. A lock the engine could not
+// wait out is fatal, like any other failure.
 int rfstep(void* data, int16_t op, int16_t lock) {
   rfcall(static_cast<int16_t>(op + lock), orrecbuf(data), nullptr, 0, rfcur->reclen);
-  if (rfstatus == endoffile || rfstatus == reclocked || rfstatus == filelocked) return 0;
+  if (rfstatus == endoffile) return 0;
   if (rfstatus == cut) return rftrunc(data), 1;
   must("STEP");
   return 1;

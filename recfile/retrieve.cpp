@@ -14,7 +14,6 @@ namespace {
 constexpr int16_t opgetpos = 22, opgetdirect = 23;
 constexpr int16_t keyonly = 50;
 constexpr int16_t notfound = 4, endoffile = 9, cut = 22;
-constexpr int16_t reclocked = 84, filelocked = 85;
 
 // Folds A-Z onto a-z; every other byte stays as it is.
 int fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
@@ -73,9 +72,9 @@ int rfobtain(void* data, const void* key, int16_t keyno, int16_t op, int16_t loc
   keyno = rfkeyprep(key, keyno);
   rfcall(static_cast<int16_t>(op + lock), buf, rfcur->keybuf, keyno, rfcur->reclen);
   if (rfstatus == 0) return 1;
-  if (rfstatus == notfound || rfstatus == endoffile || rfstatus == reclocked ||
-      rfstatus == filelocked)
-    return 0;
+  // A lock is not "not found": the engine has waited it out for its bound
+  // already, and a report must not go on without the locked records.
+  if (rfstatus == notfound || rfstatus == endoffile) return 0;
   if (rfstatus == cut) return rftrunc(data), 1;
   rferror("OBTAIN");
 }

@@ -66,12 +66,51 @@ sqlite3_stmt* preparelookup(OpenFile& f, const Call& c, const std::string& image
   return q;
 }
 
+// 1 when (sk, seq) lies where the call asked, measured from the image given
+// (or, for Next and Previous, from the current place). Every walk of the
+// program relies on each step moving past the last one; this is checked here
+// rather than trusted to the pages of a file that may be damaged.
+int inorder(const OpenFile& f, const Call& c, const std::string& image, const std::string& sk,
+            int64_t seq) {
+  int cmp = 0;
+  switch (c.op) {
+    case opgetequal: return sk == image;
+    case opgetnext: case opgetprev:
+      cmp = sk.compare(f.lsk);
+      if (cmp == 0 && !c.keyonly) cmp = seq < f.lseq ? -1 : seq > f.lseq ? 1 : 0;
+      return c.op == opgetnext ? cmp > 0 : cmp < 0;
+    case opgetgreater: return sk > image;
+    case opgetge: return sk >= image;
+    case opgetless: return sk < image;
+    case opgetle: return sk <= image;
+    default: return 1;  // First and Last have nothing to be measured from
+  }
+}
+
+// 1 when the record belongs at sk in the key's index: it is not left out by
+// the null rule and its key value has that image. Otherwise the index entry or
+// the record page is damaged (or, for a legacy file, changed since its key
+// order was built).
+int recordmatches(const FileDef& def, const Key& key, const uint8_t* rec, const std::string& sk) {
+  if (keyisnull(key, rec)) return 0;
+  uint8_t value[maxkeylen + 1];
+  keyfromrecord(key, rec, value);
+  // Kept between calls: after the first, building the image allocates nothing
+  // (a report under a memory limit must not meet an allocation here).
+  static std::string own;
+  own.clear();
+  keyimage(key, value, def.acs, own);
+  return own == sk;
+}
+
 // Takes the found entry: the record into the data buffer (unless key-only),
-// its key into the key buffer, and the currency. Returns a status.
-int takefound(OpenFile& f, Call& c, const std::string& sk, int64_t seq, uint32_t id,
+// its key into the key buffer, and the currency. An entry that breaks the
+// key's order or disagrees with its record is status 2. Returns a status.
+int takefound(OpenFile& f, Call& c, const std::string& image, const std::string& sk, int64_t seq, uint32_t id,
               const uint8_t* rec, int reclen) {
   const Key& key = f.store.def.keys[static_cast<size_t>(c.keynum)];
   if (!rec || reclen < f.store.def.reclen) return stio;
+  if (!inorder(f, c, image, sk, seq) || !recordmatches(f.store.def, key, rec, sk)) return stio;
   putkey(c, key, rec);
   int st = c.keyonly ? stok : putdata(c, rec, reclen);
   f.lkey = c.keynum;
@@ -84,10 +123,10 @@ int takefound(OpenFile& f, Call& c, const std::string& sk, int64_t seq, uint32_t
 
 // Takes the found row of a lookup statement. The sort image goes through one
 // kept string, so that a walk's calls allocate nothing for it.
-int takerow(OpenFile& f, Call& c, sqlite3_stmt* q) {
+int takerow(OpenFile& f, Call& c, sqlite3_stmt* q, const std::string& image) {
   static std::string sk;
   blobtext(q, 0, sk);
-  return takefound(f, c, sk, sqlite3_column_int64(q, 1), static_cast<uint32_t>(sqlite3_column_int64(q, 2)),
+  return takefound(f, c, image, sk, sqlite3_column_int64(q, 1), static_cast<uint32_t>(sqlite3_column_int64(q, 2)),
                    static_cast<const uint8_t*>(sqlite3_column_blob(q, 3)), sqlite3_column_bytes(q, 3));
 }
 
@@ -101,7 +140,7 @@ int legacykeyed(OpenFile& f, Call& c, const std::string& image) {
   int st = legacylookup(f, id, c.keynum, *sk, seq, row, &found);
   if (st != stok) return st;
   if (!found) return missstatus(c.op);
-  return takefound(f, c, row.sk, row.seq, row.id, row.rec.data(), static_cast<int>(row.rec.size()));
+  return takefound(f, c, image, row.sk, row.seq, row.id, row.rec.data(), static_cast<int>(row.rec.size()));
 }
 
 }  // namespace
@@ -120,7 +159,7 @@ int opgetkeyed(Call& c) {
   sqlite3_stmt* q = walk ? walk : preparelookup(*f, c, image);
   if (!q) return preparestatus(f->store);
   int rc = sqlite3_step(q);
-  if (rc == SQLITE_ROW) st = takerow(*f, c, q);
+  if (rc == SQLITE_ROW) st = takerow(*f, c, q, image);
   else st = rc == SQLITE_DONE ? missstatus(c.op) : sqlstatus(rc, streclocked);
   if (walk) walkafter(*f, rc == SQLITE_ROW && st == stok);
   else sqlite3_reset(q);

@@ -87,11 +87,16 @@ int cutshort(const uint8_t* head, off_t size) {
 
 }  // namespace
 
-// Reads the first bytes of the file and sorts it.
+// Reads the first bytes of the file and sorts it. Anything but a regular file
+// (a FIFO, socket or device, where an open or a read can wait forever) is
+// "not found" before it is opened; the open does not wait either, for a name
+// changed in between, and the type is checked again on what was opened.
 int probefile(const char* path, FileKind* kind) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errnostatus(errno);
   struct stat sb;
+  if (stat(path, &sb) != 0) return errnostatus(errno);
+  if (!S_ISREG(sb.st_mode)) return stnofile;
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errnostatus(errno);
   if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
     close(fd);
     return stnofile;

@@ -64,6 +64,12 @@ int opsteprec(Call& c) {
   uint32_t rid = static_cast<uint32_t>(sqlite3_column_int64(q, 0));
   const void* rec = sqlite3_column_blob(q, 1);
   int reclen = sqlite3_column_bytes(q, 1);
+  // A damaged table page could give back a position not past the current
+  // one: status 2, and the currency stays where it was.
+  if ((id == sqstepnext && rid <= f->pid) || (id == sqstepprev && rid >= f->pid)) {
+    sqlite3_reset(q);
+    return stio;
+  }
   st = (!rec || reclen < f->store.def.reclen) ? stio : putdata(c, rec, reclen);
   sqlite3_reset(q);
   return stepped(*f, st, rid);

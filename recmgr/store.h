@@ -46,9 +46,11 @@ struct Store {
   ~Store();
 };
 
-// Busy timeout of every connection, in milliseconds: a lock held longer than
-// this by another process is reported as a locked status.
-constexpr int busyms = 200;
+// Busy timeout of every connection, in milliseconds: a call that meets
+// another process's lock waits this long for it (a commit of the board takes
+// milliseconds); a lock held longer is reported as a locked status, which the
+// program takes as fatal.
+constexpr int busyms = 3000;
 
 // Creates a new, empty record file with the layout; replace=0 refuses an
 // existing file (status 59). Returns a status.

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "platform/video.h"
 #include "screen/console.h"
@@ -14,6 +15,7 @@
 #include "support/keyboard.h"
 #include "support/memory.h"
 #include "support/text.h"
+#include "termtext/visible.h"
 
 int16_t fatalcount = 0;
 
@@ -51,16 +53,39 @@ void entry() {
   if (++fatalcount >= 2) nestedexit();
 }
 
+// Writes an entry that could not be logged to standard error (held while the
+// screen is up, shown after it), its bytes shown visibly. Out of memory (this
+// path also serves the memory notice) every byte outside printable ASCII
+// becomes '?' in a fixed buffer instead.
+void errorentry(const char* stamp, const char* msg) {
+  std::fprintf(stderr, "rodazir: %s cannot be written; the entry:\n%s", logfilename, stamp);
+  try {
+    std::fprintf(stderr, "%s\n", termtext::visible(msg).c_str());
+  } catch (const std::bad_alloc&) {
+    char plain[sizeof message];
+    size_t n = 0;
+    for (; msg[n] && n + 1 < sizeof plain; n++) {
+      unsigned char c = static_cast<unsigned char>(msg[n]);
+      plain[n] = c < 0x20 || c >= 0x7F ? '?' : msg[n];
+    }
+    plain[n] = 0;
+    std::fprintf(stderr, "%s\n", plain);
+  }
+  std::fflush(stderr);
+}
+
 // Appends one entry (a line end, date, time, message, line end) to the log,
-// or says in the box that the log cannot be opened.
+// or says in the box that the log cannot be opened and writes the entry to
+// standard error instead (held while the screen is up, shown after it).
 void writelog(const char* msg) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "\n%s %s ", datestamp(today()), timetext(now()));
   FILE* log = logopen();
   if (!log) {
     scrprintf("(Can't open RODODI.OUT)\n");
+    errorentry(stamp + 1, msg);
     return;
   }
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "\n%s %s ", datestamp(today()), timetext(now()));
   logwrite(log, stamp);
   logwrite(log, msg);
   logwrite(log, "\n");

@@ -1,6 +1,10 @@
 // Option lookup in message source files: NAME {value}, with ~ escapes.
 #include "support/options.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 
@@ -87,10 +91,24 @@ int optnext() {
   return 1;
 }
 
-// Last word of the first option called name in file, or null.
+// The file opened for reading when it is a regular file, else null: a FIFO
+// would block the open or the read, a device such as /dev/zero never ends.
+// The open itself does not wait, and the type is checked again on what it gave.
+static FILE* openregular(const char* file) {
+  struct stat sb;
+  if (stat(file, &sb) != 0 || !S_ISREG(sb.st_mode)) return nullptr;
+  int fd = open(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  FILE* f = fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) ? fdopen(fd, "rb") : nullptr;
+  if (!f) close(fd);
+  return f;
+}
+
+// Last word of the first option called name in file, or null (also when the
+// file is not a regular file: the defaults hold then).
 char* optvalue(const char* file, const char* name) {
   if (!valuebuf) valuebuf = static_cast<char*>(memget(valuesize));
-  optfile = std::fopen(file, "rb");
+  optfile = openregular(file);
   if (!optfile) return nullptr;
   char* found = nullptr;
   while (!found && optnext())

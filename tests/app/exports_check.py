@@ -117,49 +117,75 @@ def checkhtml(out, stem):
         check(a["answer"] in text, f"{path}: answer {a['answer']!r} not shown")
 
 
-def checkbrowser(out, screenshot):
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
+WRAPPER = """<!DOCTYPE html>
+<html><body>
+<iframe id="page" src="%s" style="width:1000px;height:4000px;border:0"></iframe>
+<script>
+window.addEventListener("load", () => {
+  const d = document.getElementById("page").contentDocument;
+  const charts = [...d.querySelectorAll("svg.chart")].map(svg => {
+    const track = svg.querySelector("rect.track").getBoundingClientRect().width;
+    return [...svg.querySelectorAll("rect.bar")].map(b =>
+      [b.getBoundingClientRect().width / track * 100, b.dataset.percent]);
+  });
+  const out = document.createElement("pre");
+  out.id = "result";
+  out.textContent = JSON.stringify({charts: charts, scripts: d.scripts.length, title: d.title});
+  document.body.appendChild(out);
+});
+</script>
+</body></html>
+"""
 
-    chromium = shutil.which("chromium")
-    driver_path = shutil.which("chromedriver")
-    if not chromium or not driver_path:
-        failures.append("chromium and chromedriver are needed (Debian packages chromium, chromium-driver)")
+
+def chromium(binary, profile, args):
+    """Runs headless Chromium once (no driver, no network) and returns its output."""
+    flags = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--user-data-dir=" + profile, "--allow-file-access-from-files", "--window-size=1000,1400"]
+    if os.geteuid() == 0:
+        flags.append("--no-sandbox")  # Chromium will not start as root otherwise
+    r = subprocess.run([binary] + flags + args, capture_output=True, text=True, timeout=120)
+    return r.stdout
+
+
+def checkbrowser(out, screenshot):
+    """Opens pages in headless Chromium: a wrapper page measures each bar of the
+    report shown in its frame (same origin: file access from files allowed)."""
+    binary = shutil.which("chromium")
+    if not binary:
+        failures.append("chromium is needed (Debian package chromium)")
         return
     profile = tempfile.mkdtemp()
-    opts = webdriver.ChromeOptions()
-    opts.binary_location = chromium
-    for flag in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--user-data-dir=" + profile, "--window-size=1000,1400"):
-        opts.add_argument(flag)
-    if os.geteuid() == 0:
-        opts.add_argument("--no-sandbox")  # Chromium will not start as root otherwise
-    driver = webdriver.Chrome(service=Service(driver_path), options=opts)
     try:
         for stem in ("poll", "quest", "hostile_poll"):
             doc = json.load(open(os.path.join(out, stem + ".json"), encoding="utf-8"))
-            driver.get("file://" + os.path.join(out, stem + ".html"))
-            drawn = driver.execute_script(
-                "return [...document.querySelectorAll('svg.chart')].map(svg => {"
-                " const track = svg.querySelector('rect.track').getBoundingClientRect().width;"
-                " return [...svg.querySelectorAll('rect.bar')].map(b =>"
-                "   [b.getBoundingClientRect().width / track * 100, b.dataset.percent]); })")
+            wrapper = os.path.join(out, stem + "-measure.html")
+            with open(wrapper, "w", encoding="utf-8") as f:
+                f.write(WRAPPER % (stem + ".html"))
+            dom = chromium(binary, profile, ["--dump-dom", "file://" + wrapper])
+            start, end = dom.find('<pre id="result">'), dom.find("</pre>")
+            if start < 0 or end < 0:
+                failures.append(f"{stem}: the browser measured nothing:\n{dom[:500]}")
+                continue
+            result = json.loads(html.unescape(dom[start + len('<pre id="result">'):end]))
+            drawn = result["charts"]
             counted = [q for q in doc["questions"] if q["tallied"] and q["total"]]
             check(len(drawn) == len(counted), f"{stem}: {len(drawn)} charts drawn")
             for q, bars in zip(counted, drawn):
+                check(len(bars) == len(q["choices"]), f"{stem}: {len(bars)} bars for question {q['number']}")
                 for c, (width, percent) in zip(q["choices"], bars):
                     share = 100.0 * c["count"] / q["total"]
                     check(abs(width - share) < 0.05, f"{stem}: bar {c['letter']} drawn {width:.2f}% for {share:.2f}%")
                     check(percent == c["percent"] and 0 <= share - float(percent) < 0.1,
                           f"{stem}: bar {c['letter']} labelled {percent} for {share:.2f}%")
+            check(result["scripts"] == 0, f"{stem}: the page holds a script")
             if stem == "hostile_poll":
-                check(driver.execute_script("return document.scripts.length") == 0, "hostile page runs a script")
-                check(driver.title.startswith('Report for Poll \'"Q", <script>&amp;'), f"title {driver.title!r}")
+                check(result["title"].startswith('Report for Poll \'"Q", <script>&amp;'), f"title {result['title']!r}")
             if stem == "poll" and screenshot:
-                driver.save_screenshot(screenshot)
+                chromium(binary, profile, ["--screenshot=" + screenshot, "file://" + os.path.join(out, "poll.html")])
+                check(os.path.exists(screenshot), "no screenshot was written")
     finally:
-        driver.quit()
         shutil.rmtree(profile, ignore_errors=True)
 
 

@@ -1,10 +1,15 @@
 // The terminal comes back however rodazir ends: normal end, ESC, fatal error,
-// Ctrl-C, SIGTERM, SIGHUP, out of memory, and a terminal that goes away.
+// Ctrl-C, SIGTERM, SIGHUP, out of memory, and a terminal that goes away (with
+// or without a hang-up signal).
 // Checked on a real terminal (tmux): `stty -g` the same before and after, the
 // cursor visible, the alternate screen left; the record files unchanged.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -172,6 +177,73 @@ TEST(TerminalOutOfMemory, EveryLimitGivesTheTerminalBack) {
     EXPECT_EQ(whole, 3) << locale;
   }
   RecordProperty("memory_notices_seen", notice);
+}
+
+}  // namespace
+
+namespace {
+
+// The terminal goes away without a hang-up signal reaching the program:
+// rodazir runs on a pseudo-terminal with SIGHUP blocked (the mask outlives
+// exec), so closing the other end only makes its reads fail. It must end at
+// once, as a hang-up does (129), not read the failures as keys.
+TEST(TerminalLost, InputGoneWithoutHangupEndsWith129) {
+  testcommon::TempDir dir;
+  reltest::buildfiles(dir.path());
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string slave = ptsname(master);
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  std::string prog = reltest::rodazir();
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setsid();
+    sigset_t hup;
+    sigemptyset(&hup);
+    sigaddset(&hup, SIGHUP);
+    sigprocmask(SIG_BLOCK, &hup, nullptr);
+    int fd = open(slave.c_str(), O_RDWR);  // the controlling terminal of the new session
+    if (fd < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
+    ioctl(fd, TIOCSWINSZ, &ws);
+    dup2(fd, 0), dup2(fd, 1), dup2(fd, 2);
+    close(master);
+    char* argv[] = {const_cast<char*>(prog.c_str()), nullptr};
+    char* envp[] = {const_cast<char*>("TERM=xterm-256color"), const_cast<char*>("LANG=C.UTF-8"),
+                    const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
+    execve(argv[0], argv, envp);
+    _exit(127);
+  }
+  // Read the screen until the main menu is up.
+  std::string seen;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (seen.find("ESC to quit") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    seen.append(buf, size_t(n));
+  }
+  EXPECT_NE(seen.find("ESC to quit"), std::string::npos) << seen.size() << " bytes seen";
+  close(master);
+  int status = -1;
+  auto start = std::chrono::steady_clock::now();
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "still running 5 s after its terminal went away";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 129);
+  EXPECT_EQ(testcommon::readfile(dir.file("RODODI.OUT")), "");
 }
 
 }  // namespace

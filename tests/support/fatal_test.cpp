@@ -173,8 +173,13 @@ TEST(SupportFatal, UnopenableLogIsReportedInTheBox) {
   auto r = runprobe(dir.path(), {"fatal"});
   EXPECT_EQ(r.status, 90);
   const std::string msg = "BTRIEVE OPEN ERROR 12 ON FILE \"qorpnqs2.dat\" (100% sure)";
-  expectbox(r.err, {"date", msg, "(Can't open RODODI.OUT)", "(Can't re-open RODODI.OUT)",
-                    "Unexpected exit, no recovery method supplied..."});
+  // The entry that could not be logged comes first on standard error, then the box.
+  std::regex entry("^rodazir: RODODI\\.OUT cannot be written; the entry:\n" + stamp + " " +
+                   std::regex_replace(msg, std::regex("[().\"%]"), "\\$&") + "\n");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.err, m, entry)) << r.err;
+  expectbox(r.err.substr(size_t(m.length(0))), {"date", msg, "(Can't open RODODI.OUT)", "(Can't re-open RODODI.OUT)",
+                                                "Unexpected exit, no recovery method supplied..."});
 }
 
 TEST(SupportFatal, OversizedSprIsFatalWithTheCallersAddress) {
