@@ -30,7 +30,7 @@ uint32_t waits = 0;  // prompts shown so far (rwaits)
 void echo(const char* text, int len) {
   for (int at = 0; at < len; at += echochunk) {
     int n = len - at < echochunk ? len - at : echochunk;
-    scrprintf("%.*s", n, text + at);
+    scrwrite(text + at, n);
   }
 }
 

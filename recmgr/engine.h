@@ -19,6 +19,12 @@ enum PhysState { physstart, physat };
 
 struct LegacyFile;  // legacy_store.cpp
 
+// The Get Next or Previous statement kept positioned between calls (cursor.cpp).
+struct Walk;
+struct WalkEnd {
+  void operator()(Walk* w) const;
+};
+
 struct OpenFile {
   Store store;
   dev_t dev = 0;
@@ -40,6 +46,8 @@ struct OpenFile {
   int form = formours;
   int version = 0;
   std::shared_ptr<LegacyFile> legacy;
+  // Kept walk statements; declared after store, so finalized before it closes.
+  std::unique_ptr<Walk, WalkEnd> walk;
 };
 
 // The arguments of one call, with biases taken apart.
@@ -86,6 +94,22 @@ int putkey(Call& c, const Key& key, const uint8_t* rec);
 void putposition(uint8_t* p, uint32_t id);
 // Reads a record position stored by putposition.
 uint32_t getposition(const uint8_t* p);
+
+// Kept walks (cursor.cpp). walkfor gives the statement a Get Next or Previous
+// (not key-only) of a file of ours is to step once: the kept one, still on the
+// current entry, when the call follows one of the same kind on the same key
+// path within the same held read, else one bound afresh from the currency.
+// Null when the call is not of that kind or no read is held (the caller then
+// looks the entry up as for any Get). After the step, walkafter keeps the
+// statement when kept=1, else resets it.
+sqlite3_stmt* walkfor(OpenFile& f, const Call& c);
+void walkafter(OpenFile& f, int kept);
+void walkdrop(OpenFile& f);
+void walkdropall();
+
+// The serial of the read transaction held on db (recmgr.cpp), 0 when none:
+// a new serial for every read transaction begun.
+uint64_t heldread(sqlite3* db);
 
 // Write transactions (txn.cpp).
 // Opens a write: status 46 on a read-only file, 84 when the database is locked.

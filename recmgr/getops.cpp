@@ -121,9 +121,10 @@ int takefound(OpenFile& f, Call& c, const std::string& image, const std::string&
   return st;
 }
 
-// Takes the found row of a lookup statement.
+// Takes the found row of a lookup statement. The sort image goes through one
+// kept string, so that a walk's calls allocate nothing for it.
 int takerow(OpenFile& f, Call& c, sqlite3_stmt* q, const std::string& image) {
-  std::string sk;
+  static std::string sk;
   blobtext(q, 0, sk);
   return takefound(f, c, image, sk, sqlite3_column_int64(q, 1), static_cast<uint32_t>(sqlite3_column_int64(q, 2)),
                    static_cast<const uint8_t*>(sqlite3_column_blob(q, 3)), sqlite3_column_bytes(q, 3));
@@ -153,12 +154,14 @@ int opgetkeyed(Call& c) {
   std::string image;
   if (takeskey(c.op)) keyimage(key, c.key, f->store.def.acs, image);
   if (f->legacy) return legacykeyed(*f, c, image);
-  sqlite3_stmt* q = preparelookup(*f, c, image);
+  sqlite3_stmt* walk = walkfor(*f, c);
+  sqlite3_stmt* q = walk ? walk : preparelookup(*f, c, image);
   if (!q) return preparestatus(f->store);
   int rc = sqlite3_step(q);
   if (rc == SQLITE_ROW) st = takerow(*f, c, q, image);
   else st = rc == SQLITE_DONE ? missstatus(c.op) : sqlstatus(rc, streclocked);
-  sqlite3_reset(q);
+  if (walk) walkafter(*f, rc == SQLITE_ROW && st == stok);
+  else sqlite3_reset(q);
   return st;
 }
 

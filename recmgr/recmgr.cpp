@@ -24,8 +24,10 @@ constexpr auto holdlimit = std::chrono::milliseconds(20);
 struct Hold {
   sqlite3* db;
   std::chrono::steady_clock::time_point since;
+  uint64_t serial;
 };
 std::vector<Hold> holds;
+uint64_t lastserial = 0;
 
 // 1 for the operations that only read a file (without a lock bias).
 int readsonly(int code, const Call& c) {
@@ -37,6 +39,7 @@ int readsonly(int code, const Call& c) {
 
 // Ends every held read transaction.
 void releaseall() {
+  walkdropall();
   for (Hold& h : holds) sqlite3_exec(h.db, "COMMIT", nullptr, nullptr, nullptr);
   holds.clear();
 }
@@ -48,19 +51,27 @@ void holdread(sqlite3* db) {
   for (size_t i = 0; i < holds.size(); i++) {
     if (holds[i].db != db) continue;
     if (now - holds[i].since < holdlimit) return;
+    walkdropall();
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     holds.erase(holds.begin() + long(i));
     break;
   }
   if (!sqlite3_get_autocommit(db)) return;
-  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) holds.push_back({db, now});
+  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) holds.push_back({db, now, ++lastserial});
 }
 
+// 1 for the calls that may step a file's kept walk (cursor.cpp).
+int walks(const Call& c) { return (c.op == opgetnext || c.op == opgetprev) && !c.keyonly; }
+
 // Holds a read on the file of a reading call; ends all holds before any other.
+// A reading call that does not walk drops its file's kept walk.
 void beforecall(int code, const Call& c) {
   OpenFile* f = nullptr;
   if (!readsonly(code, c)) releaseall();
-  else if (findfile(c.pos, &f) == stok) holdread(f->store.db);
+  else if (findfile(c.pos, &f) == stok) {
+    if (!walks(c)) walkdrop(*f);
+    holdread(f->store.db);
+  }
 }
 
 // 1 for the operations a lock bias may be added to.
@@ -147,6 +158,12 @@ int call(int op, uint8_t* pos, void* data, uint16_t* datalen, void* key, int key
   c.keynum = static_cast<signed char>(keynum);
   beforecall(op, c);
   return dispatch(c);
+}
+
+uint64_t heldread(sqlite3* db) {
+  for (const Hold& h : holds)
+    if (h.db == db) return h.serial;
+  return 0;
 }
 
 void idle() { releaseall(); }

@@ -71,14 +71,14 @@ constexpr const char* plainsql[sqcount - lookupkinds] = {
     "UPDATE rmkey SET uniq = uniq + ?2 WHERE k = ?1",
 };
 
-// SQL text of a lookup statement.
-std::string lookupsql(int kind) {
+// SQL text of a lookup statement; limit=0 leaves out its LIMIT 1.
+std::string lookupsql(int kind, int limit = 1) {
   const Lookup& l = lookups[kind];
   std::string sql = "SELECT i.sk, i.seq, i.id, r.data FROM rmidx i JOIN rmrec r ON r.id = i.id";
   sql += " WHERE i.k = ?1 AND ";
   sql += l.where;
   sql += std::string(" ORDER BY i.k ") + l.order + ", i.sk " + l.order + ", i.seq " + l.order;
-  sql += " LIMIT 1";
+  if (limit) sql += " LIMIT 1";
   return sql;
 }
 
@@ -252,8 +252,10 @@ int unwritable(const char* path) {
 }
 
 // Opens the connection with the engine's settings; returns an SQLite code.
+// The engine serves one thread (its handle table and held reads are plain
+// module state), so a connection goes without SQLite's lock on every call.
 int connect(const char* path, int flags, Store& st) {
-  int rc = sqlite3_open_v2(path, &st.db, flags, nullptr);
+  int rc = sqlite3_open_v2(path, &st.db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) return rc;
   sqlite3_extended_result_codes(st.db, 0);
   sqlite3_busy_timeout(st.db, busyms);
@@ -316,6 +318,8 @@ int rundone(sqlite3_stmt* q) {
 int storeexec(Store& st, const char* sql) {
   return sqlite3_exec(st.db, sql, nullptr, nullptr, nullptr);
 }
+
+std::string walksql(StmtId id) { return lookupsql(id, 0); }
 
 sqlite3_stmt* storestmt(Store& st, StmtId id) {
   sqlite3_stmt*& s = st.stmts[id];

@@ -67,6 +67,10 @@ int storememory(const FileDef& def, Store& st);
 // The prepared statement (reset, bindings cleared), or null when preparing failed.
 sqlite3_stmt* storestmt(Store& st, StmtId id);
 
+// SQL text of lookup id (sqequal ... sqlast) without its LIMIT: a statement
+// that can be stepped on along the index.
+std::string walksql(StmtId id);
+
 // Status for an SQLite result code; lockstatus is the status for a lock.
 // SQLITE_NOMEM is remembered for outofmemory() (fileform.h).
 int sqlstatus(int rc, int lockstatus);

@@ -40,12 +40,26 @@ void put(const Pen& p, int col, int row, uint8_t c) {
 
 // Blanks columns left..right of row in the attribute.
 void blankrow(const Pen& p, int row) {
-  for (int c = left; c <= right; ++c) put(p, c, row, ' ');
+  if (row < 0 || row > 24) return;
+  int from = left < 0 ? 0 : left, to = right > 79 ? 79 : right;
+  for (uint8_t* q = p.cells + (row * 80 + from) * 2; from <= to; ++from, q += 2) {
+    q[0] = ' ';
+    q[1] = attr;
+  }
 }
 
 // Moves the window's rows top+1..bottom up one row and blanks the bottom row.
 void scrollup(const Pen& p) {
   int n = (right - left + 1) * 2;
+  // A window on the screen: whole rows move as one block, else row by row.
+  if (left >= 0 && left <= right && right <= 79 && top >= 0 && top <= bottom && bottom <= 24) {
+    uint8_t* to = p.cells + (top * 80 + left) * 2;
+    if (left == 0 && right == 79) memmove(to, to + 160, size_t(bottom - top) * 160);
+    else
+      for (int row = top; row < bottom; ++row, to += 160) memcpy(to, to + 160, size_t(n));
+    blankrow(p, bottom);
+    return;
+  }
   for (int row = top; row < bottom; ++row) {
     uint8_t* to = at(p, left, row);
     uint8_t* from = at(p, left, row + 1);
@@ -110,8 +124,34 @@ void emit(Pen& p, uint8_t c) {
   }
 }
 
+// 1 for a character emit writes as a glyph.
+int plainglyph(uint8_t c) { return c != 0 && c != 7 && c != 8 && c != 10 && c != 12 && c != 13; }
+
 // Keeps a cursor position on the screen for the platform.
 int clampto(int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; }
+
+// Prints n bytes of text at the cursor (up to a NUL).
+void show(const char* text, int n) {
+  Pen p{target ? target : screenbase(), 0, 0};
+  platform::getcursor(&p.x, &p.y);
+  const char* s = text;
+  const char* end = text + n;
+  while (s < end && *s) {
+    // A run of glyphs that stays left of the window's right column and on the
+    // screen goes straight into the row's cells.
+    if (plainglyph(uint8_t(*s)) && p.x >= 0 && p.x < right && p.x < 79 && p.y >= 0 && p.y <= 24) {
+      uint8_t* q = p.cells + (p.y * 80 + p.x) * 2;
+      for (; s < end && plainglyph(uint8_t(*s)) && p.x < right && p.x < 79; ++s, ++p.x, q += 2) {
+        q[0] = uint8_t(*s);
+        q[1] = attr;
+      }
+      continue;
+    }
+    emit(p, static_cast<uint8_t>(*s++));
+  }
+  platform::setcursor(clampto(p.x, 79), clampto(p.y, 24));
+  if (!target) platform::touched();
+}
 
 }  // namespace
 
@@ -126,13 +166,17 @@ int16_t scrprintf(const char* fmt, ...) {
   va_start(ap, fmt);
   int n = vsnprintf(buf, formatsize, fmt, ap);
   va_end(ap);
-  Pen p{target ? target : screenbase(), 0, 0};
-  platform::getcursor(&p.x, &p.y);
-  for (const char* s = buf; *s; ++s) emit(p, static_cast<uint8_t>(*s));
-  platform::setcursor(clampto(p.x, 79), clampto(p.y, 24));
-  if (!target) platform::touched();
+  show(buf, formatsize);
   // A longer text was cut to the buffer; report what was printed.
   if (n > formatsize - 1) n = formatsize - 1;
+  return static_cast<int16_t>(n);
+}
+
+int16_t scrwrite(const char* text, int len) {
+  if (!formatbuffer()) scrguard();
+  int n = int(strnlen(text, size_t(len < 0 ? 0 : len)));
+  if (n > formatsize - 1) n = formatsize - 1;
+  show(text, n);
   return static_cast<int16_t>(n);
 }
 

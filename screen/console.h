@@ -6,6 +6,9 @@
 
 // Formats like printf and prints the text at the cursor; returns its length.
 int16_t scrprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Prints len bytes of text (up to a NUL) as scrprintf("%.*s", len, text) does,
+// without formatting it first.
+int16_t scrwrite(const char* text, int len);
 // Sets the attribute of the characters written from now on.
 void setattr(uint8_t attr);
 // Moves the cursor to (col,row); not checked against window or screen.
