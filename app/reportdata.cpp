@@ -1,14 +1,12 @@
 #include "app/reportdata.h"
 
-#include <cstring>
 #include <ctime>
+#include <map>
 
 #include "app/appstate.h"
+#include "app/reportout.h"
 #include "app/reports.h"
 #include "platform/cp437.h"
-#include "recfile/recfile.h"
-#include "recmgr/codes.h"
-#include "support/text.h"
 
 namespace {
 
@@ -32,27 +30,6 @@ ReportData header(ReportKind kind) {
   return r;
 }
 
-// Question number of the definition into the question buffer; true when found.
-bool readquestion(const char* name, int16_t number) {
-  QuestionKey key;
-  questkey(&key, name, number);
-  rfuse(questfile);
-  int found = rfobtain(questrec, &key, 0, recmgr::opgetequal, 0);
-  rfback();
-  return found;
-}
-
-// The answer of uid to the question in the question buffer into the answer
-// buffer; true when found.
-bool readanswer(const char* name, const char* uid) {
-  AnswerKey key;
-  answerkey(&key, name, uid, questrec->number);
-  rfuse(ansfile);
-  int found = rfobtain(ansrec, &key, 0, recmgr::opgetequal, 0);
-  rfback();
-  return found;
-}
-
 // The percentage text of the report without its brackets and blanks: "23.5".
 std::string percentof(int16_t count, int16_t total) {
   std::string out;
@@ -61,63 +38,77 @@ std::string percentof(int16_t count, int16_t total) {
   return out;
 }
 
-// The tallied question in the question buffer, with the definition's counts.
-QuestionData talliedquestion() {
-  QuestionData q;
-  q.number = questrec->number + 1;
-  q.text = recordtext(questrec->text, qtextsize);
-  q.tallied = true;
-  char key[namesize];
-  copypad(key, defrec->name, namesize);
-  rfuse(tallyfile);
-  bool counts = rfobtain(&tallybuf, key, 0, recmgr::opgetequal, 0) && questrec->number >= 0 &&
-                questrec->number < questmax;
-  rfback();
-  int16_t total = 0;
-  if (counts)
-    for (int k = 0; k < choicecount; k++) total = int16_t(total + tallybuf.counts[questrec->number][k]);
-  q.total = total;
-  for (int k = 0; k < choicecount; k++) {
-    if (!questrec->choices[k][0]) continue;
-    ChoiceData c;
-    c.letter = static_cast<char>('A' + k);
-    c.text = recordtext(questrec->choices[k], choicesize);
-    if (total != 0) {
-      c.count = tallybuf.counts[questrec->number][k];
-      c.percent = percentof(int16_t(c.count), total);
-      c.share = double(c.count) / total;
-    }
-    q.choices.push_back(c);
-  }
-  return q;
-}
+// Takes down what a report prints while it runs: the data is exactly the
+// report's, read by the report's own road.
+class Collector : public ReportSink {
+ public:
+  explicit Collector(ReportData& r) : r(r) {}
 
-// The answers of one user, from question number 0 up to the first missing one.
-void useranswers(ReportData& r, const char* uid) {
-  for (int16_t number = 0; number < questmax && readquestion(defrec->name, number); number++) {
-    if (!readanswer(defrec->name, uid)) continue;
+  void tallied(int16_t total) override {
+    QuestionData& q = question();
+    q.tallied = true;
+    q.total = total;
+    for (int k = 0; k < choicecount; k++) {
+      if (!questrec->choices[k][0]) continue;
+      ChoiceData c;
+      c.letter = static_cast<char>('A' + k);
+      c.text = recordtext(questrec->choices[k], choicesize);
+      if (total != 0) {
+        c.count = tallybuf.counts[questrec->number][k];
+        c.percent = percentof(int16_t(c.count), total);
+        c.share = double(c.count) / total;
+      }
+      q.choices.push_back(c);
+    }
+  }
+
+  void plain() override { question(); }
+
+  void listed(int16_t number) override {
     AnswerData a;
     a.uid = recordtext(ansrec->uid, uidsize);
-    a.number = questrec->number + 1;
-    a.question = recordtext(questrec->text, qtextsize);
+    a.number = number + 1;
+    auto q = texts.find(number);
+    if (q != texts.end()) a.question = q->second;
     a.answer = recordtext(ansrec->text, atextsize);
     r.answers.push_back(a);
   }
-}
 
-// Every User-ID of the answer file in key 2 order, each with its answers.
-void answerlisting(ReportData& r) {
-  rfuse(ansfile);
-  int found = rfobtain(ansrec, nullptr, 2, recmgr::opgetfirst, 0);
-  rfback();
-  while (found) {
-    char uid[uidsize];
-    std::memcpy(uid, ansrec->uid, uidsize);
-    useranswers(r, uid);
-    rfuse(ansfile);
-    found = rfobtain(ansrec, uid, 2, recmgr::opgetgreater, 0);
-    rfback();
+  void answered(const char* text) override {
+    AnswerData a;
+    a.uid = r.uid;
+    a.number = questrec->number + 1;
+    a.question = recordtext(questrec->text, qtextsize);
+    a.answer = recordtext(text, atextsize);
+    r.answers.push_back(a);
   }
+
+ private:
+  // A new question of the summary from the question buffer.
+  QuestionData& question() {
+    QuestionData q;
+    q.number = questrec->number + 1;
+    q.text = recordtext(questrec->text, qtextsize);
+    texts[questrec->number] = q.text;
+    r.questions.push_back(q);
+    return r.questions.back();
+  }
+
+  ReportData& r;
+  std::map<int16_t, std::string> texts;  // question texts by number, for the listing
+};
+
+// Runs report with the collector listening; the report's screen output goes
+// to the console as in a batch run, nothing to a stream.
+ReportData collect(ReportData r, void (*report)(int16_t)) {
+  Collector c(r);
+  int16_t tofile = rout.tofile;
+  rout.tofile = 0;
+  rsetsink(&c);
+  report(0);
+  rsetsink(nullptr);
+  rout.tofile = tofile;
+  return r;
 }
 
 }  // namespace
@@ -137,34 +128,12 @@ std::string recordtext(const char* cp437, int size) {
 }
 
 ReportData collectsummary(bool questionnaire) {
-  ReportData r = header(questionnaire ? ReportKind::questionnaire : ReportKind::poll);
-  for (int16_t number = 0; number < questmax; number++) {
-    if (!readquestion(defrec->name, number)) continue;
-    if (istalliedtype(questrec->type)) {
-      r.questions.push_back(talliedquestion());
-    } else if (questionnaire) {
-      QuestionData q;
-      q.number = questrec->number + 1;
-      q.text = recordtext(questrec->text, qtextsize);
-      r.questions.push_back(q);
-    }
-  }
-  if (questionnaire) answerlisting(r);
-  return r;
+  if (questionnaire) return collect(header(ReportKind::questionnaire), questreport);
+  return collect(header(ReportKind::poll), pollreport);
 }
 
 ReportData collectuser() {
   ReportData r = header(ReportKind::user);
   r.uid = recordtext(comprec->uid, uidsize);
-  for (int16_t number = 0; number < questmax; number++) {
-    if (!readquestion(comprec->name, number)) continue;
-    if (!readanswer(comprec->name, comprec->uid)) continue;
-    AnswerData a;
-    a.uid = r.uid;
-    a.number = questrec->number + 1;
-    a.question = recordtext(questrec->text, qtextsize);
-    a.answer = questrec->type == 3 ? "<Display Only>" : recordtext(ansrec->text, atextsize);
-    r.answers.push_back(a);
-  }
-  return r;
+  return collect(r, userreport);
 }

@@ -42,12 +42,12 @@ struct ReportData {
 };
 
 // The report of the definition in the definition buffer (poll or
-// questionnaire summary), read through the record files as the text report
-// reads them.
+// questionnaire summary): the report runs as in a batch run (on the console,
+// to no stream) and what it prints is taken down.
 ReportData collectsummary(bool questionnaire);
 
 // The user report of the completion in the completion buffer (its
-// definition in the definition buffer).
+// definition in the definition buffer), taken down the same way.
 ReportData collectuser();
 
 // CP437 record text as UTF-8: CR and LF end lines (joined by one LF), every

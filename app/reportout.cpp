@@ -25,6 +25,7 @@ static_assert(sizeof pagebreak == 46 && sizeof endreport == 46);
 constexpr int promptcol = 18, promptrow = 23;
 
 uint32_t waits = 0;  // prompts shown so far (rwaits)
+ReportSink* sink = nullptr;  // rsetsink
 
 // Prints text on the console in pieces the console's format buffer can hold.
 void echo(const char* text, int len) {
@@ -91,6 +92,10 @@ int16_t rpause(int16_t endflag) {
 }
 
 uint32_t rwaits() { return waits; }
+
+void rsetsink(ReportSink* s) { sink = s; }
+
+ReportSink* rsink() { return sink; }
 
 // "MM/DD/YYYY HH:MM:SS" and a line feed, to the stream.
 void rstamp() {

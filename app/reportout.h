@@ -28,6 +28,26 @@ int16_t rpause(int16_t endflag);
 // before a prompt may have changed by the time it is answered.
 uint32_t rwaits();
 
+// What a report prints, item by item, for the renderings other than the text
+// (app/reportdata.cpp). Each call finds its record in the buffers
+// (appstate.h) as the report is about to print it.
+struct ReportSink {
+  virtual ~ReportSink() = default;
+  // A tallied question (question buffer) and its total; when the total is not
+  // 0 the counts are in tallybuf.
+  virtual void tallied(int16_t total) = 0;
+  // A questionnaire's question that is not tallied (question buffer).
+  virtual void plain() = 0;
+  // One line of a summary's answer listing (answer buffer) for question number.
+  virtual void listed(int16_t number) = 0;
+  // One answer of a user report (question buffer), text as printed.
+  virtual void answered(const char* text) = 0;
+};
+
+// The sink the reports tell what they print, or null (the default).
+void rsetsink(ReportSink* sink);
+ReportSink* rsink();
+
 // Writes the date and time line ("MM/DD/YYYY HH:MM:SS") to the stream.
 void rstamp();
 

@@ -94,6 +94,7 @@ int questionthere(int16_t number) {
 
 // The questionnaire report's plain question: number and text.
 void plainquestion() {
+  if (rsink()) rsink()->plain();
   setattr(0x1F);
   rprintf("\nQuestion #%d:\n", questrec->number + 1);
   setattr(0x1A);
@@ -142,6 +143,7 @@ int answerline(int16_t interactive, int* first, int16_t number) {
     *first = 0;
   }
   rout.count = int16_t(rout.count + crtolf(ansrec->text));
+  if (rsink()) rsink()->listed(number);
   setattr(0x1A);
   rprintf("Question #%d: %s\n", number + 1, ansrec->text);
   int16_t before = rout.count++;

@@ -70,6 +70,7 @@ int16_t showtally(int16_t interactive) {
   int16_t number = questrec->number;
   int16_t total = tallytotal(number);
   int tallied = total != 0;
+  if (rsink()) rsink()->tallied(total);
   setattr(0x1F);
   if (defrec->type == 1)
     rprintf("\nQuestion #%d (%d response%s):\n", number + 1, total, total == 1 ? "" : "s");

@@ -41,6 +41,7 @@ int answerline(int16_t interactive) {
     rout.count = int16_t(rout.count + crtolf(ansrec->text));
     if (interactive && rout.count > rout.lines && !rpause(0)) more = 0;
     const char* text = questrec->type == 3 ? "<Display Only>" : ansrec->text;
+    if (rsink()) rsink()->answered(text);
     rprintf("\nAnswer for Question #%d: %s\n", questrec->number + 1, text);
     rout.count++;
   }

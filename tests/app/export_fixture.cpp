@@ -34,6 +34,7 @@ pqdata::DataSet hostile() {
 void open(const std::string& dir, const pqdata::DataSet& data) {
   pqdata::build(dir, data);
   if (chdir(dir.c_str()) != 0) std::abort();
+  appstart();
   openall();
 }
 

@@ -243,24 +243,6 @@ INSTANTIATE_TEST_SUITE_P(
                  table119()}),
     [](const auto& info) { return std::string(info.param.what); });
 
-struct Refused {
-  const char* what;
-  std::string desc;
-  const char* message;  // part of the message on standard error
-};
-
-class DescRefusedTable : public ::testing::TestWithParam<Refused> {};
-
-TEST_P(DescRefusedTable, NamesTheElementAndCreatesNothing) {
-  const Refused& c = GetParam();
-  testcommon::TempDir dir;
-  dir.write("bad.des", c.desc);
-  auto r = rfutil({"create", "new.dat", "bad.des"}, dir.path());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-  EXPECT_EQ(snapshot(dir.path()).size(), 1u);  // only the description
-}
-
 // A description with one segment of the given type and length at position 1.
 std::string onekey(const std::string& type, int len, const std::string& more = "",
                    const char* dm = "duplicates=n modifiable=n") {
@@ -271,89 +253,89 @@ std::string onekey(const std::string& type, int len, const std::string& more = "
 std::string filehead(const std::string& head) { return head + "\n" + str16; }
 
 INSTANTIATE_TEST_SUITE_P(
-    Create, DescRefusedTable,
+    Elements, DescRefusal,
     ::testing::Values(
-        Refused{"record_3", "record=3 variable=n key=0 page=512\n", "record=3: must be a number from 4 to 4088"},
-        Refused{"record_4089", "record=4089 variable=n key=0 page=4096\n", "record=4089: must be a number from 4 to 4088"},
-        Refused{"record_page_minus_7", "record=505 variable=n key=0 page=512\n",
+        DescCase{"record_3", "record=3 variable=n key=0 page=512\n", "record=3: must be a number from 4 to 4088"},
+        DescCase{"record_4089", "record=4089 variable=n key=0 page=4096\n", "record=4089: must be a number from 4 to 4088"},
+        DescCase{"record_page_minus_7", "record=505 variable=n key=0 page=512\n",
                 "record=505 does not fit a page of 512 bytes (at most 504)"},
-        Refused{"variable_bad", "record=16 variable=maybe key=0 page=512\n", "variable=maybe: must be y or n"},
-        Refused{"dupkey_120", filehead("record=16 variable=n dupkey=120 key=1 page=512"),
+        DescCase{"variable_bad", "record=16 variable=maybe key=0 page=512\n", "variable=maybe: must be y or n"},
+        DescCase{"dupkey_120", filehead("record=16 variable=n dupkey=120 key=1 page=512"),
                 "dupkey=120: must be a number from 0 to 119"},
-        Refused{"dupkey_bad", filehead("record=16 variable=n dupkey=x key=1 page=512"), "dupkey=x: must be a number"},
-        Refused{"truncate_fixed", filehead("record=16 variable=n truncate=y key=1 page=512"),
+        DescCase{"dupkey_bad", filehead("record=16 variable=n dupkey=x key=1 page=512"), "dupkey=x: must be a number"},
+        DescCase{"truncate_fixed", filehead("record=16 variable=n truncate=y key=1 page=512"),
                 "truncate=y: blank truncation needs variable-length records"},
-        Refused{"truncate_bad", filehead("record=16 variable=y truncate=2 key=1 page=512"), "truncate=2: must be y or n"},
-        Refused{"compress_bad", filehead("record=16 variable=n compress=x key=1 page=512"), "compress=x: must be y or n"},
-        Refused{"key_120", "record=16 variable=n key=120 page=4096\n", "key=120: must be a number from 0 to 119"},
-        Refused{"page_4608", "record=16 variable=n key=0 page=4608\n", "page=4608: must be a number from 512 to 4096"},
-        Refused{"page_1000", "record=16 variable=n key=0 page=1000\n", "page=1000: must be a multiple of 512"},
-        Refused{"allocation_0", filehead("record=16 variable=n key=1 page=512 allocation=0"),
+        DescCase{"truncate_bad", filehead("record=16 variable=y truncate=2 key=1 page=512"), "truncate=2: must be y or n"},
+        DescCase{"compress_bad", filehead("record=16 variable=n compress=x key=1 page=512"), "compress=x: must be y or n"},
+        DescCase{"key_120", "record=16 variable=n key=120 page=4096\n", "key=120: must be a number from 0 to 119"},
+        DescCase{"page_4608", "record=16 variable=n key=0 page=4608\n", "page=4608: must be a number from 512 to 4096"},
+        DescCase{"page_1000", "record=16 variable=n key=0 page=1000\n", "page=1000: must be a multiple of 512"},
+        DescCase{"allocation_0", filehead("record=16 variable=n key=1 page=512 allocation=0"),
                 "allocation=0: must be a number from 1 to 65535"},
-        Refused{"allocation_65536", filehead("record=16 variable=n key=1 page=512 allocation=65536"),
+        DescCase{"allocation_65536", filehead("record=16 variable=n key=1 page=512 allocation=65536"),
                 "allocation=65536: must be a number from 1 to 65535"},
-        Refused{"allocation_bad", filehead("record=16 variable=n key=1 page=512 allocation=ten"),
+        DescCase{"allocation_bad", filehead("record=16 variable=n key=1 page=512 allocation=ten"),
                 "allocation=ten: must be a number"},
-        Refused{"replace_bad", filehead("record=16 variable=n key=1 page=512 replace=maybe"), "replace=maybe: must be y or n"},
-        Refused{"data_bad", filehead("record=16 variable=n key=1 page=512 data=2"), "data=2: must be y or n"},
-        Refused{"fthreshold_15", filehead("record=16 variable=y key=1 page=512 fthreshold=15"),
+        DescCase{"replace_bad", filehead("record=16 variable=n key=1 page=512 replace=maybe"), "replace=maybe: must be y or n"},
+        DescCase{"data_bad", filehead("record=16 variable=n key=1 page=512 data=2"), "data=2: must be y or n"},
+        DescCase{"fthreshold_15", filehead("record=16 variable=y key=1 page=512 fthreshold=15"),
                 "fthreshold=15: must be 5, 10, 20 or 30"},
-        Refused{"balance_bad", filehead("record=16 variable=n key=1 page=512 balance=x"), "balance=x: must be y or n"},
-        Refused{"string_0", onekey("string", 0), "length=0: must be a number from 1 to 255"},
-        Refused{"string_256", "record=300 variable=n key=1 page=1024\n" + seg(1, 256, "string"),
+        DescCase{"balance_bad", filehead("record=16 variable=n key=1 page=512 balance=x"), "balance=x: must be y or n"},
+        DescCase{"string_0", onekey("string", 0), "length=0: must be a number from 1 to 255"},
+        DescCase{"string_256", "record=300 variable=n key=1 page=1024\n" + seg(1, 256, "string"),
                 "length=256: must be a number from 1 to 255"},
-        Refused{"integer_3", onekey("integer", 3), "length=3 is not allowed for type integer"},
-        Refused{"integer_16", "record=32 variable=n key=1 page=512\n" + seg(1, 16, "integer"),
+        DescCase{"integer_3", onekey("integer", 3), "length=3 is not allowed for type integer"},
+        DescCase{"integer_16", "record=32 variable=n key=1 page=512\n" + seg(1, 16, "integer"),
                 "length=16 is not allowed for type integer"},
-        Refused{"lstring_1", onekey("lstring", 1), "length=1 is not allowed for type lstring"},
-        Refused{"zstring_1", onekey("zstring", 1), "length=1 is not allowed for type zstring"},
-        Refused{"autoincrement_1", onekey("autoincrement", 1), "length=1 is not allowed for type autoincrement"},
-        Refused{"autoincrement_3", onekey("autoincrement", 3), "length=3 is not allowed for type autoincrement"},
-        Refused{"float_2", onekey("float", 2), "length=2 is not allowed for type float"},
-        Refused{"float_16", "record=32 variable=n key=1 page=512\n" + seg(1, 16, "flo"),
+        DescCase{"lstring_1", onekey("lstring", 1), "length=1 is not allowed for type lstring"},
+        DescCase{"zstring_1", onekey("zstring", 1), "length=1 is not allowed for type zstring"},
+        DescCase{"autoincrement_1", onekey("autoincrement", 1), "length=1 is not allowed for type autoincrement"},
+        DescCase{"autoincrement_3", onekey("autoincrement", 3), "length=3 is not allowed for type autoincrement"},
+        DescCase{"float_2", onekey("float", 2), "length=2 is not allowed for type float"},
+        DescCase{"float_16", "record=32 variable=n key=1 page=512\n" + seg(1, 16, "flo"),
                 "length=16 is not allowed for type float"},
-        Refused{"bfloat_6", onekey("bfloat", 6), "length=6 is not allowed for type bfloat"},
-        Refused{"date_5", onekey("date", 5), "length=5 is not allowed for type date"},
-        Refused{"time_3", onekey("time", 3), "length=3 is not allowed for type time"},
-        Refused{"logical_3", onekey("logical", 3), "length=3 is not allowed for type logical"},
-        Refused{"not_a_type", onekey("note", 4), "type=note: not a key type"},
-        Refused{"ambiguous_type", onekey("st", 4), "type=st: not a key type"},
-        Refused{"duplicates_bad", onekey("string", 4, "", "duplicates=2 modifiable=n"), "duplicates=2: must be y or n"},
-        Refused{"modifiable_bad", onekey("string", 4, "", "duplicates=n modifiable=x"), "modifiable=x: must be y or n"},
-        Refused{"descending_bad", onekey("string", 4, "descending=x"), "descending=x: must be y or n"},
-        Refused{"caseinsensitive_bad",
+        DescCase{"bfloat_6", onekey("bfloat", 6), "length=6 is not allowed for type bfloat"},
+        DescCase{"date_5", onekey("date", 5), "length=5 is not allowed for type date"},
+        DescCase{"time_3", onekey("time", 3), "length=3 is not allowed for type time"},
+        DescCase{"logical_3", onekey("logical", 3), "length=3 is not allowed for type logical"},
+        DescCase{"not_a_type", onekey("note", 4), "type=note: not a key type"},
+        DescCase{"ambiguous_type", onekey("st", 4), "type=st: not a key type"},
+        DescCase{"duplicates_bad", onekey("string", 4, "", "duplicates=2 modifiable=n"), "duplicates=2: must be y or n"},
+        DescCase{"modifiable_bad", onekey("string", 4, "", "duplicates=n modifiable=x"), "modifiable=x: must be y or n"},
+        DescCase{"descending_bad", onekey("string", 4, "descending=x"), "descending=x: must be y or n"},
+        DescCase{"caseinsensitive_bad",
                 "record=16 variable=n key=1 page=512\nposition=1 length=4 duplicates=n modifiable=n "
                 "type=string alternate=n caseinsensitive=q segment=n\n",
                 "caseinsensitive=q: must be y or n"},
-        Refused{"repeatdup_bad",
+        DescCase{"repeatdup_bad",
                 "record=16 variable=n key=1 page=512\nposition=1 length=4 duplicates=y modifiable=n "
                 "type=string alternate=n repeatdup=q segment=n\n",
                 "repeatdup=q: must be y or n"},
-        Refused{"nullkey_bad",
+        DescCase{"nullkey_bad",
                 "record=16 variable=n key=1 page=512\nposition=1 length=4 duplicates=n modifiable=n "
                 "type=string alternate=n nullkey=some value=0 segment=n\n",
                 "nullkey=some: must be allsegs, anyseg or n"},
-        Refused{"null_value_bad",
+        DescCase{"null_value_bad",
                 "record=16 variable=n key=1 page=512\nposition=1 length=4 duplicates=n modifiable=n "
                 "type=string alternate=n nullkey=allsegs value=GG segment=n\n",
                 "value=GG: must be one or two hexadecimal digits"},
-        Refused{"null_value_long",
+        DescCase{"null_value_long",
                 "record=16 variable=n key=1 page=512\nposition=1 length=4 duplicates=n modifiable=n "
                 "type=string alternate=n nullkey=anyseg value=100 segment=n\n",
                 "value=100: must be one or two hexadecimal digits"},
-        Refused{"alternate_without_name",
+        DescCase{"alternate_without_name",
                 "record=16 variable=n key=1 page=512\nposition=1 length=4 duplicates=n modifiable=n "
                 "type=string alternate=y segment=n\n",
                 "alternate=y needs name="},
-        Refused{"segment_bad",
+        DescCase{"segment_bad",
                 "record=16 variable=n key=1 page=512\nposition=1 length=4 duplicates=n modifiable=n "
                 "type=string alternate=n segment=2\n",
                 "segment=2: must be y or n"},
-        Refused{"position_0", "record=16 variable=n key=1 page=512\n" + seg(0, 4, "string"),
+        DescCase{"position_0", "record=16 variable=n key=1 page=512\n" + seg(0, 4, "string"),
                 "position=0: must be a number from 1 to 4088"},
-        Refused{"past_the_record", "record=16 variable=n key=1 page=512\n" + seg(13, 5, "string"),
+        DescCase{"past_the_record", "record=16 variable=n key=1 page=512\n" + seg(13, 5, "string"),
                 "the segment at position 13 ends beyond the record"},
-        Refused{"key_over_255",
+        DescCase{"key_over_255",
                 "record=300 variable=n key=1 page=1024\n"
                 "position=1 length=200 duplicates=n modifiable=n type=string alternate=n segment=y\n" +
                     seg(201, 56, "string"),

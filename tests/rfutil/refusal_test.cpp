@@ -67,14 +67,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "bad.seq: record 2: the file ends inside the record"}),
     [](const auto& info) { return std::string(info.param.what); });
 
-struct DescCase {
-  const char* what;
-  std::string desc;
-  const char* message;
-};
-
-class DescRefusal : public ::testing::TestWithParam<DescCase> {};
-
 TEST_P(DescRefusal, CreatesNothing) {
   const DescCase& c = GetParam();
   testcommon::TempDir dir;

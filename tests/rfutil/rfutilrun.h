@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/common/process.h"
 
 // Runs rfutil with args in dir.
@@ -24,3 +26,14 @@ std::map<std::string, std::string> snapshot(const std::string& dir);
 // The description of the 40-byte test file: key 0 the name (unique string),
 // key 1 the number (integer with duplicates, modifiable).
 extern const char* const desc40;
+
+// A description that create must refuse, and part of the message it gives:
+// the rows of the DescRefusal tests (refusal_test.cpp), instantiated there
+// and in desctable_test.cpp.
+struct DescCase {
+  const char* what;
+  std::string desc;
+  const char* message;  // part of the message on standard error
+};
+
+class DescRefusal : public ::testing::TestWithParam<DescCase> {};
