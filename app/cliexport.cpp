@@ -1,39 +1,15 @@
 #include "app/cliexport.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/appstate.h"
 #include "app/batch.h"
 #include "app/exports.h"
 #include "app/reportout.h"
 #include "platform/cp437.h"
-#include "platform/textstream.h"
 #include "support/text.h"
 
 namespace {
-
-// The stream of the export: the file (written as it is, no CR LF
-// conversion) or standard output; null with the failure recorded.
-FILE* openexport(const CliRequest& rq, const std::string& path) {
-  BatchFailure& f = batchfailure();
-  FILE* fp = nullptr;
-  if (path == "-") {
-    int fd = dup(1);
-    fp = fd < 0 ? nullptr : platform::fdstream(fd, "w", false, 0);
-    if (!fp) f.reason = errno;
-  } else {
-    fp = openreport(path.c_str(), &f.reason, true);
-  }
-  if (!fp) {
-    f.file = rq.file;
-    f.result = batchnofile;
-  }
-  return fp;
-}
 
 // The text report as UTF-8 with LF line ends: written into memory in the
 // code page, then each byte but the line feed turned into its character.
@@ -68,10 +44,7 @@ std::string rendering(char kind, const CliRequest& rq) {
 
 }  // namespace
 
-void cliexport(char kind, const CliRequest& rq, const std::string& path) {
-  FILE* fp = openexport(rq, path);
-  if (!fp) return;
-  std::string shown = path == "-" ? "(standard output)" : path;
+void cliexport(char kind, const CliRequest& rq, FILE* fp, const std::string& shown) {
   std::string bytes = rq.format == "text" ? utf8text(kind, shown) : rendering(kind, rq);
   rsetstream(fp);
   copyz(rout.filename, shown.c_str(), sizeof rout.filename);

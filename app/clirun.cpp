@@ -95,6 +95,25 @@ int16_t findreport(char kind, const CliRequest& rq) {
   return batchfind(kind, uid, name);
 }
 
+// The report file or standard output ("-"), opened as text (CR LF line
+// ends) or binary; null with the failure recorded.
+FILE* openoutput(const CliRequest& rq, const std::string& path, bool binary) {
+  BatchFailure& f = batchfailure();
+  FILE* fp = nullptr;
+  if (path == "-") {
+    int fd = dup(1);
+    fp = fd < 0 ? nullptr : platform::fdstream(fd, "w", !binary, 0);
+    if (!fp) f.reason = errno;
+  } else {
+    fp = openreport(path.c_str(), &f.reason, binary);
+  }
+  if (!fp) {
+    f.file = rq.file;
+    f.result = batchnofile;
+  }
+  return fp;
+}
+
 // Sets the report destination; batchdone, or the failure recorded.
 int16_t destination(const CliRequest& rq, const std::string& path) {
   BatchFailure& f = batchfailure();
@@ -112,7 +131,6 @@ int16_t destination(const CliRequest& rq, const std::string& path) {
     reportto(fp, nullptr);
     return batchdone;
   }
-  FILE* fp = nullptr;
   if (path == "-" && isatty(1)) {
     // The report's bytes (code page 437, texts from the record files) are
     // data, not for a terminal to act on: --screen shows the report there.
@@ -120,17 +138,8 @@ int16_t destination(const CliRequest& rq, const std::string& path) {
     f.reason = refusedterminal;
     return f.result = batchnofile;
   }
-  if (path == "-") {
-    int fd = dup(1);
-    fp = fd < 0 ? nullptr : platform::fdstream(fd, "w", true, 0);
-    if (!fp) f.reason = errno;
-  } else {
-    fp = openreport(path.c_str(), &f.reason);
-  }
-  if (!fp) {
-    f.file = rq.file;
-    return f.result = batchnofile;
-  }
+  FILE* fp = openoutput(rq, path, false);
+  if (!fp) return batchnofile;
   reportto(fp, path == "-" ? "(standard output)" : path.c_str());
   return batchdone;
 }
@@ -208,9 +217,11 @@ int climain(int argc, char** argv) {
   char kind = rq.command == CliRequest::poll ? 'p' : rq.command == CliRequest::user ? 'u' : 'q';
   bool board = rq.format == "text" && rq.encoding == "cp437";  // the board's own bytes
   if (findreport(kind, rq) == batchdone) {
-    if (!board) cliexport(kind, rq, path);
-    else if (destination(rq, path) == batchdone)
+    if (!board) {
+      if (FILE* fp = openoutput(rq, path, true)) cliexport(kind, rq, fp, path == "-" ? "(standard output)" : path);
+    } else if (destination(rq, path) == batchdone) {
       batchreport(kind, rq.output == CliRequest::toscreen ? batchpause() : 0);
+    }
   }
   endscreen(0);
   closeall();
