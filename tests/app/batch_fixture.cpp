@@ -61,12 +61,11 @@ std::string expected(const std::string& name) {
   return out;
 }
 
-// Masks a leading date and time line.
 std::string maskstamp(const std::string& report) {
-  static const std::regex stamp("^[01][0-9]/[0-3][0-9]/[0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-5][0-9]\r\n");
+  static const std::regex stamp("^[01][0-9]/[0-3][0-9]/[0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-5][0-9](\r?\n)");
   std::smatch m;
   if (!std::regex_search(report, m, stamp)) return report;
-  return "@@STAMP@@\r\n" + report.substr(size_t(m.length(0)));
+  return "@@STAMP@@" + m[1].str() + report.substr(size_t(m.length(0)));
 }
 
 // Builds the data set and remembers the record files' bytes.

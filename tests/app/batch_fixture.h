@@ -20,8 +20,9 @@ pqdata::DataSet fixture();
 // CR LF). The first line "@@STAMP@@" stands for the date and time line.
 std::string expected(const std::string& name);
 
-// The report with its first line replaced by "@@STAMP@@\r\n" when it is a
-// date and time line "MM/DD/YYYY HH:MM:SS"; unchanged otherwise.
+// The report with its first line replaced by "@@STAMP@@" and the same line
+// end (CR LF, or LF for UTF-8 text) when it is a date and time line
+// "MM/DD/YYYY HH:MM:SS"; unchanged otherwise.
 std::string maskstamp(const std::string& report);
 
 // A data directory with the fixture, and rodazir run in it.
