@@ -131,6 +131,21 @@ int16_t batchprinter() {
   return 1;
 }
 
+// One batch run of the slash command line: lookups, destination, report.
+int16_t batchrun(char kind, BatchArgs* args) {
+  args->option[0] = upper(args->option[0]);
+  int16_t found = batchfind(kind, args->uid, args->name);
+  if (found != batchdone) return found;
+  if (!batchdest(args->option)) return failed(batchnoprinter);
+  if (args->longfile) {
+    failure.reason = ENAMETOOLONG;
+    failure.file.clear();
+    failed(batchnofile);
+  }
+  batchreport(kind, endpause);
+  return failure.result;
+}
+
 }  // namespace
 
 void normuid(char* uid) {
@@ -241,21 +256,6 @@ void batchreport(char kind, uint16_t pausems) {
 }
 
 uint16_t batchpause() { return endpause; }
-
-// One batch run of the slash command line: lookups, destination, report.
-static int16_t batchrun(char kind, BatchArgs* args) {
-  args->option[0] = upper(args->option[0]);
-  int16_t found = batchfind(kind, args->uid, args->name);
-  if (found != batchdone) return found;
-  if (!batchdest(args->option)) return failed(batchnoprinter);
-  if (args->longfile) {
-    failure.reason = ENAMETOOLONG;
-    failure.file.clear();
-    failed(batchnofile);
-  }
-  batchreport(kind, endpause);
-  return failure.result;
-}
 
 int16_t batchuser(BatchArgs* args) { return batchrun('u', args); }
 

@@ -9,6 +9,7 @@
 #include "app/batch.h"
 #include "app/cli.h"
 #include "app/interactive.h"
+#include "fatalbox/fatalbox.h"
 #include "platform/pc.h"
 #include "support/text.h"
 
@@ -31,8 +32,10 @@ int batchrun(char kind, int argc, char** argv) {
 
 }  // namespace
 
-// Sets up the display, then runs the program as the first argument says.
+// Sets up the fatal path and the display, then runs the program as the first
+// argument says.
 int main(int argc, char** argv) {
+  usefatalbox();
   if (argc >= 2 && iscliword(argv[1])) return climain(argc, argv);
   platform::start(argc, argv);
   appstart();

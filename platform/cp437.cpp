@@ -67,20 +67,9 @@ int lookup(char32_t ch) {
   return -1;
 }
 
-}  // namespace
-
-char32_t cp437glyph(uint8_t code) { return glyphs[code]; }
-
-uint8_t cp437code(char32_t ch) {
-  int c = lookup(ch);
-  return c < 0 ? '?' : static_cast<uint8_t>(c);
-}
-
-int cp437has(char32_t ch) { return lookup(ch) >= 0 ? 1 : 0; }
-
 // Appends the UTF-8 form of one character of the code page (all of them lie
 // in the Basic Multilingual Plane: at most three bytes).
-static void pututf8(std::string& out, char32_t c) {
+void pututf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -92,6 +81,17 @@ static void pututf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
+
+}  // namespace
+
+char32_t cp437glyph(uint8_t code) { return glyphs[code]; }
+
+uint8_t cp437code(char32_t ch) {
+  int c = lookup(ch);
+  return c < 0 ? '?' : static_cast<uint8_t>(c);
+}
+
+int cp437has(char32_t ch) { return lookup(ch) >= 0 ? 1 : 0; }
 
 std::string cp437utf8(const char* text, int len) {
   std::string out;

@@ -143,31 +143,9 @@ int legacykeyed(OpenFile& f, Call& c, const std::string& image) {
   return takefound(f, c, image, row.sk, row.seq, row.id, row.rec.data(), static_cast<int>(row.rec.size()));
 }
 
-}  // namespace
-
-int opgetkeyed(Call& c) {
-  OpenFile* f = nullptr;
-  int st = findfile(c.pos, &f);
-  if (st == stok) st = checkpath(*f, c);
-  if (st != stok) return st;
-  const Key& key = f->store.def.keys[static_cast<size_t>(c.keynum)];
-  std::string image;
-  if (takeskey(c.op)) keyimage(key, c.key, f->store.def.acs, image);
-  if (f->legacy) return legacykeyed(*f, c, image);
-  sqlite3_stmt* walk = walkfor(*f, c);
-  sqlite3_stmt* q = walk ? walk : preparelookup(*f, c, image);
-  if (!q) return preparestatus(f->store);
-  int rc = sqlite3_step(q);
-  if (rc == SQLITE_ROW) st = takerow(*f, c, q, image);
-  else st = rc == SQLITE_DONE ? missstatus(c.op) : sqlstatus(rc, streclocked);
-  if (walk) walkafter(*f, rc == SQLITE_ROW && st == stok);
-  else sqlite3_reset(q);
-  return st;
-}
-
 // Sets logical currency on the record's place in key path k; none when the
 // record is left out of that index.
-static int placeon(OpenFile& f, int k, uint32_t id, const uint8_t* rec) {
+int placeon(OpenFile& f, int k, uint32_t id, const uint8_t* rec) {
   if (f.legacy) {
     int found = 0;
     int st = legacyplace(f, k, id, rec, f.lsk, f.lseq, &found);
@@ -190,7 +168,7 @@ static int placeon(OpenFile& f, int k, uint32_t id, const uint8_t* rec) {
 }
 
 // The record at id: copied into out; 43 when there is none.
-static int recordat(OpenFile& f, uint32_t id, std::vector<uint8_t>& out) {
+int recordat(OpenFile& f, uint32_t id, std::vector<uint8_t>& out) {
   if (f.legacy) return legacydirect(f, id, out);
   sqlite3_stmt* q = storestmt(f.store, sqrecbyid);
   if (!q) return preparestatus(f.store);
@@ -205,6 +183,28 @@ static int recordat(OpenFile& f, uint32_t id, std::vector<uint8_t>& out) {
   int st = !rec || reclen < f.store.def.reclen ? stio : stok;
   if (st == stok) out.assign(rec, rec + reclen);
   sqlite3_reset(q);
+  return st;
+}
+
+}  // namespace
+
+int opgetkeyed(Call& c) {
+  OpenFile* f = nullptr;
+  int st = findfile(c.pos, &f);
+  if (st == stok) st = checkpath(*f, c);
+  if (st != stok) return st;
+  const Key& key = f->store.def.keys[static_cast<size_t>(c.keynum)];
+  std::string image;
+  if (takeskey(c.op)) keyimage(key, c.key, f->store.def.acs, image);
+  if (f->legacy) return legacykeyed(*f, c, image);
+  sqlite3_stmt* walk = walkfor(*f, c);
+  sqlite3_stmt* q = walk ? walk : preparelookup(*f, c, image);
+  if (!q) return preparestatus(f->store);
+  int rc = sqlite3_step(q);
+  if (rc == SQLITE_ROW) st = takerow(*f, c, q, image);
+  else st = rc == SQLITE_DONE ? missstatus(c.op) : sqlstatus(rc, streclocked);
+  if (walk) walkafter(*f, rc == SQLITE_ROW && st == stok);
+  else sqlite3_reset(q);
   return st;
 }
 

@@ -1,5 +1,6 @@
 // Video state: the screen's cells, reference-counted initialisation with its
-// guard, block copies, clearing, monochrome conversion.
+// guard, the colour or monochrome choice, block copies, clearing, monochrome
+// conversion.
 #include "screen/cells.h"
 
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include "platform/pc.h"
 #include "screen/state.h"
 #include "support/memory.h"
+#include "support/options.h"
+#include "support/text.h"
 
 int16_t scrcolor = 1;
 
@@ -61,6 +64,17 @@ void scrdone() {
 void scrguard() { guard(); }
 
 int monodisplay() { return detect() == 7 ? 1 : 0; }
+
+void scrconfig() {
+  guard();
+  const char* crt = optvalue("tqsvorex.msg", "CRT");
+  if (crt && !samestr(crt, "AUTO")) {
+    scrcolor = samestr(crt, "COLOR");
+    return;
+  }
+  guard();
+  scrcolor = monodisplay() ? 0 : 1;
+}
 
 void scrsave(void* buf, int16_t off, uint16_t count) {
   guard();

@@ -44,3 +44,7 @@ int16_t cursorget();
 void scrguard();
 // 1 when the display detection found the monochrome mode 7, else 0.
 int monodisplay();
+// Sets scrcolor from the option "CRT" of "tqsvorex.msg" in the current
+// directory ("COLOR" colour, "AUTO" or none the display's mode, anything else
+// monochrome).
+void scrconfig();

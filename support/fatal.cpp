@@ -1,18 +1,12 @@
-// The fatal-error path shared by fatalf and memfail: box, log, exit.
+// fatalf and memfail, passed on to the path the program has set; the plain
+// path for programs that set none.
 #include "support/fatal.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
+#include <string_view>
 
-#include "platform/pc.h"
-#include "screen/console.h"
-#include "screen/cells.h"
-#include "support/datetime.h"
-#include "support/fatal_box.h"
 #include "support/fatal_log.h"
-#include "support/keyboard.h"
 #include "support/memory.h"
 #include "support/text.h"
 #include "termtext/visible.h"
@@ -23,145 +17,60 @@ namespace {
 // Does nothing; the default of loghook.
 void nohook(const char*) {}
 
-constexpr const char* unexpected = "\n\nUnexpected exit, no recovery method supplied...\n";
-constexpr uint8_t boxattr = 0x4F, frameattr = 0x4E, blinkbit = 0x80;
-
-int secondstage = 1;
-int16_t savedx = 0, savedy = 0;
 char message[1024];
 
-// Remembers where the fatal output stands, for a nested error to go on from.
-void savecursor() {
-  savedx = curx();
-  savedy = cury();
-}
-
-// A fatal error while one is being shown: the reboot request, exit 80.
-[[noreturn]] void nestedexit() {
-  setwindow(nullptr, 12, 10, 70, 14, 0);
-  locate(savedx, savedy);
-  setattr(frameattr);
-  scrprintf("\n         \x10\x10\x10 YOU SHOULD REBOOT YOUR COMPUTER \x11\x11\x11\n");
-  locate(0, 23);
-  std::exit(80);
-}
-
-// Common start of both paths; takes the nested path on a second entry.
-void entry() {
-  platform::lastingto(2);
-  cursorset(1);
-  if (++fatalcount >= 2) nestedexit();
-}
-
-// Writes an entry that could not be logged to standard error (held while the
-// screen is up, shown after it), its bytes shown visibly. Out of memory (this
-// path also serves the memory notice) every byte outside printable ASCII
-// becomes '?' in a fixed buffer instead.
-void errorentry(const char* stamp, const char* msg) {
-  std::fprintf(stderr, "rodazir: %s cannot be written; the entry:\n%s", logfilename, stamp);
-  try {
-    std::fprintf(stderr, "%s\n", termtext::visible(msg).c_str());
-  } catch (const std::bad_alloc&) {
-    char plain[sizeof message];
-    size_t n = 0;
-    for (; msg[n] && n + 1 < sizeof plain; n++) {
-      unsigned char c = static_cast<unsigned char>(msg[n]);
-      plain[n] = c < 0x20 || c >= 0x7F ? '?' : msg[n];
-    }
-    plain[n] = 0;
-    std::fprintf(stderr, "%s\n", plain);
+// Writes the entry to the log and the message's lines to standard error, shown
+// visibly; or, when the log cannot be opened, the entry to standard error.
+void plainentry() {
+  char stamp[logstampsize];
+  logstamp(stamp);
+  FILE* log = logopen();
+  if (!log) {
+    logfailed(stamp + 1, message);
+    return;
   }
+  logentry(log, stamp, message);
+  std::string_view text = message;
+  for (size_t end; (end = text.find('\n')) != text.npos; text.remove_prefix(end + 1))
+    std::fprintf(stderr, "%s\n", termtext::visible(text.substr(0, end)).c_str());
+  std::fprintf(stderr, "%s\n", termtext::visible(text).c_str());
   std::fflush(stderr);
 }
 
-// Appends one entry (a line end, date, time, message, line end) to the log,
-// or says in the box that the log cannot be opened and writes the entry to
-// standard error instead (held while the screen is up, shown after it).
-void writelog(const char* msg) {
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "\n%s %s ", datestamp(today()), timetext(now()));
-  FILE* log = logopen();
-  if (!log) {
-    scrprintf("(Can't open RODODI.OUT)\n");
-    errorentry(stamp + 1, msg);
-    return;
-  }
-  logwrite(log, stamp);
-  logwrite(log, msg);
-  logwrite(log, "\n");
-  std::fclose(log);
-}
-
-// The second stage after the first fatalf: checks the log reopens, then the
-// blinking "One moment please..." while loghook runs.
-void secondlog() {
-  FILE* log = logopen();
-  if (!log) {
-    scrprintf("(Can't re-open RODODI.OUT)\n");
-  } else {
-    std::fflush(log);
-    std::fclose(log);
-  }
-  savecursor();
-  // The console's attribute is still the one fatalbox set (nothing between
-  // has changed it): blink it for the notice, then take the blink off again.
-  setattr(boxattr | blinkbit);
-  scrprintf("                One moment please...");
+// A program without the text screen: the entry, loghook, exit 90; a second
+// entry exits 80 at once.
+void plainfatal(const char* format, va_list args) {
+  if (++fatalcount >= 2) std::exit(80);
+  std::vsnprintf(message, sizeof message, format, args);
+  plainentry();
   loghook(logfilename);
-  setattr(boxattr);
-  scrprintf("\r%36s\r", "");
-  savecursor();
-}
-
-// Draws the box, shows date, time and message, and logs the message.
-void fatallog(const char* msg, int blink) {
-  fatalbox(blink);
-  scrprintf("%s %s\n", datestamp(today()), timetext(now()));
-  scrprintf("%s", msg);
-  scrprintf("\n");
-  savecursor();
-  writelog(msg);
-  if (fatalcount == 1 && secondstage) secondlog();
-}
-
-// The end of both paths: the closing line and exit 90.
-[[noreturn]] void finalexit() {
-  scrprintf("%s", unexpected);
-  locate(0, 23);
   std::exit(90);
 }
+
+// The memory notice of the plain path: the entry and exit 90.
+void plainmemory() {
+  if (++fatalcount >= 2) std::exit(80);
+  copyz(message, "There is not enough memory to continue.", sizeof message);
+  plainentry();
+  std::exit(90);
+}
+
+FatalPath path = {plainfatal, plainmemory};
 }  // namespace
 
 void (*loghook)(const char* logname) = nohook;
 
-// Formats the message, shows and logs it, exits with 90.
+void setfatalpath(const FatalPath& p) { path = p; }
+
 void fatalf(const char* format, ...) {
-  entry();
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(message, sizeof message, format, ap);
-  va_end(ap);
-  fatallog(message, 1);
-  savecursor();
-  cursorset(1);
-  finalexit();
+  va_list args;
+  va_start(args, format);
+  path.fatal(format, args);
+  va_end(args);
+  std::exit(90);
 }
 
-// The out-of-memory notice: shown and logged without blinking, waits for a
-// key, exits with 90. The headless display shows nothing before the program
-// ends, so there it does not wait: the notice goes to standard error with the
-// exit at once, instead of after a wait for a key nobody is seen asking for
-// (a terminal too short of memory for the terminal display falls back to it).
 void memfail() {
-  entry();
-  secondstage = 0;
-  copyz(message, "There is not enough memory to continue.", sizeof message);
-  fatallog(message, 0);
-  scrprintf("Please either reduce your memory requirements\n");
-  scrprintf("or install more memory, and try again.\n");
-  setattr(frameattr);
-  scrprintf("    << Press any key to proceed >>");
-  if (!platform::headless()) getkey();
-  savecursor();
-  finalexit();
+  path.memory();
+  std::exit(90);
 }

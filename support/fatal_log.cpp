@@ -5,7 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdio>
+#include <new>
+
 #include "platform/textstream.h"
+#include "support/datetime.h"
+#include "termtext/visible.h"
 
 // Opens the error log for appending in text mode (the DOS stream writes each
 // line feed as CR LF). A symbolic link is not followed (one planted in a
@@ -26,3 +32,31 @@ FILE* logopen() {
 }
 
 void logwrite(FILE* log, const char* text) { std::fputs(text, log); }
+
+void logstamp(char* stamp) {
+  std::snprintf(stamp, logstampsize, "\n%s %s ", datestamp(today()), timetext(now()));
+}
+
+void logentry(FILE* log, const char* stamp, const char* message) {
+  logwrite(log, stamp);
+  logwrite(log, message);
+  logwrite(log, "\n");
+  std::fclose(log);
+}
+
+void logfailed(const char* stamp, const char* message) {
+  std::fprintf(stderr, "rodazir: %s cannot be written; the entry:\n%s", logfilename, stamp);
+  try {
+    std::fprintf(stderr, "%s\n", termtext::visible(message).c_str());
+  } catch (const std::bad_alloc&) {
+    char plain[1024];
+    size_t n = 0;
+    for (; message[n] && n + 1 < sizeof plain; n++) {
+      unsigned char c = static_cast<unsigned char>(message[n]);
+      plain[n] = c < 0x20 || c >= 0x7F ? '?' : message[n];
+    }
+    plain[n] = 0;
+    std::fprintf(stderr, "%s\n", plain);
+  }
+  std::fflush(stderr);
+}

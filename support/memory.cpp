@@ -31,10 +31,9 @@ void newfailed() {
   if (release() && fatalcount > 0) return;
   memfail();
 }
-}  // namespace
 
 // A block of n bytes (at least one, so that a zero size still gives a block).
-static void* heapget(size_t n) {
+void* heapget(size_t n) {
   // From the first block on (the screen library's, at start-up) the notice
   // can be shown, so from then on failed C++ allocations end through it too.
   static const bool newhandlerset = (reserve = std::malloc(reservesize), std::set_new_handler(newfailed), true);
@@ -46,6 +45,8 @@ static void* heapget(size_t n) {
   }
   return p;
 }
+
+}  // namespace
 
 void* memget(uint16_t size) { return heapget(size); }
 

@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cstdio>
 
-#include "screen/cells.h"
 #include "support/fatal.h"
 #include "support/memory.h"
 #include "support/text.h"
@@ -112,15 +111,4 @@ char* optvalue(const char* file, const char* name) {
   std::fclose(optfile);
   optfile = nullptr;
   return found;
-}
-
-void scrconfig() {
-  scrguard();
-  const char* crt = optvalue("tqsvorex.msg", "CRT");
-  if (crt && !samestr(crt, "AUTO")) {
-    scrcolor = samestr(crt, "COLOR");
-    return;
-  }
-  scrguard();
-  scrcolor = monodisplay() ? 0 : 1;
 }

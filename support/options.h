@@ -1,6 +1,5 @@
 #pragma once
-// Named options in message source files ("NAME {value}") and the screen-mode
-// option "CRT" of "tqsvorex.msg".
+// Named options in message source files ("NAME {value}").
 #include <cstdio>
 
 // Last word of the value of the first option called name in file; points into
@@ -15,6 +14,3 @@ int optnext();
 // Reads an option value up to its closing brace into dest (may be null);
 // 1 when the brace was found, 0 when the file ended first.
 int optbody(FILE* fp, char* dest);
-
-// Sets scrcolor from the option "CRT" of "tqsvorex.msg" or the display.
-void scrconfig();

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fatalbox/fatalbox.h"
 #include "platform/headless.h"
 #include "screen/cells.h"
 #include "support/fatal.h"
@@ -48,6 +49,7 @@ void setup() {
   if (!dir.empty()) return;
   dir = maketemp();
   if (chdir(dir.c_str()) != 0) std::abort();
+  usefatalbox();
   platform::startheadless();
   scrinit();
   loghook = throwfatal;

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fatalbox/fatalbox.h"
 #include "platform/pc.h"
 #include "recfile/recfile.h"
 
 // Opens the file named in argv[1] with the record length in argv[2].
 int main(int argc, char** argv) {
+  usefatalbox();
   platform::start(argc, argv);
   if (argc != 3) {
     std::fprintf(stderr, "usage: recfile_probe NAME RECLEN\n");

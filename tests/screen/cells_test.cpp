@@ -1,8 +1,10 @@
 // Video state: monochrome mapping of attributes and images, block copies,
-// clearing and the reference count.
+// clearing, the reference count and the colour choice from the options.
 #include <cstring>
 
 #include "screen/state.h"
+#include "tests/common/cwdguard.h"
+#include "tests/common/tempdir.h"
 #include "tests/screen/screen_fixture.h"
 
 using namespace screentest;
@@ -127,6 +129,26 @@ TEST_F(Screen, SecondInitKeepsTheBufferAndNeedsTwoReleases) {
   pattern(platform::cells(), 4);
   scrclear(nullptr, 0x07);
   EXPECT_EQ(ch(40, 12), ' ');
+}
+
+TEST_F(Screen, ScrconfigReadsCrtFromTheCurrentDirectory) {
+  ASSERT_EQ(monodisplay(), 0);  // the fixture's display is a colour one
+  struct Case { const char* file; int16_t before; int16_t after; };
+  const Case cases[] = {
+      {"CRT {COLOR}", 0, 1},       {"CRT {Screen: cOlOr}", 0, 1}, {"CRT {MONO}", 1, 0},
+      {"CRT {}", 1, 0},            {"CRT {COLOR }", 1, 0},         {"CRT {AUTO}", 0, 1},
+      {"CRT {auto}", 0, 1},        {"OTHER {MONO}", 0, 1},         {nullptr, 0, 1},
+  };
+  for (const auto& c : cases) {
+    testcommon::TempDir tmp;
+    CwdGuard cwd(tmp.path());
+    ASSERT_TRUE(cwd.ok());
+    if (c.file) tmp.write("tqsvorex.msg", c.file);
+    scrcolor = c.before;
+    scrconfig();
+    EXPECT_EQ(scrcolor, c.after) << (c.file ? c.file : "(no file)");
+  }
+  scrcolor = 1;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "support/devices.h"
 #include "tests/common/tempdir.h"
-#include "tests/support/cwdguard.h"
+#include "tests/common/cwdguard.h"
 
 namespace {
 

@@ -1,13 +1,11 @@
-// Option lookup in message source files and the screen-mode option.
+// Option lookup in message source files.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/headless.h"
-#include "screen/cells.h"
 #include "support/options.h"
 #include "tests/common/tempdir.h"
-#include "tests/support/cwdguard.h"
+#include "tests/common/cwdguard.h"
 
 namespace {
 
@@ -75,29 +73,6 @@ TEST(SupportOptions, OptbodyReportsTheClosingBrace) {
   EXPECT_STREQ(buf, "value} more");
   EXPECT_EQ(optbody(f, nullptr), 0);  // " tail" has no closing brace
   std::fclose(f);
-}
-
-TEST(SupportOptions, ScrconfigReadsCrtFromTheCurrentDirectory) {
-  platform::startheadless();
-  scrinit();
-  ASSERT_EQ(monodisplay(), 0);  // the headless display answers a colour mode
-  struct Case { const char* file; int16_t before; int16_t after; };
-  const Case cases[] = {
-      {"CRT {COLOR}", 0, 1},       {"CRT {Screen: cOlOr}", 0, 1}, {"CRT {MONO}", 1, 0},
-      {"CRT {}", 1, 0},            {"CRT {COLOR }", 1, 0},         {"CRT {AUTO}", 0, 1},
-      {"CRT {auto}", 0, 1},        {"OTHER {MONO}", 0, 1},         {nullptr, 0, 1},
-  };
-  for (const auto& c : cases) {
-    testcommon::TempDir tmp;
-    CwdGuard cwd(tmp.path());
-    ASSERT_TRUE(cwd.ok());
-    if (c.file) tmp.write("tqsvorex.msg", c.file);
-    scrcolor = c.before;
-    scrconfig();
-    EXPECT_EQ(scrcolor, c.after) << (c.file ? c.file : "(no file)");
-  }
-  scrcolor = 1;
-  scrdone();
 }
 
 }  // namespace

@@ -5,24 +5,18 @@
 #include <sys/stat.h>
 
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
-#include "tests/common/process.h"
 #include "tests/common/tempdir.h"
+#include "tests/fatalbox/probe.h"
 
 namespace {
 
-const std::string probe = RODAZIR_BIN_DIR "/support_fatalprobe";
-const std::string stamp = R"(\d\d-(JAN|FEB|MAR|APR|MAY|JUN|JUL|AUG|SEP|OCT|NOV|DEC)-\d\d \d\d:\d\d:\d\d)";
-
-// Runs the probe in dir with the given arguments (no terminal, empty input).
-testcommon::ProcessResult runprobe(const std::string& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), probe);
-  return testcommon::runprocess(args, dir, "", {"-TERM"});
-}
+using fatalprobe::lines;
+using fatalprobe::runprobe;
+using fatalprobe::stamp;
 
 // The screen rows 8 to 16 showing the error box with the five inside rows
 // (texts from column 12), as the lasting text shows them.
@@ -49,14 +43,6 @@ std::vector<std::string> boxrows(const std::vector<std::string>& inside) {
   return rows;
 }
 
-// The lines of a text.
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
 // Checks that err holds exactly the box rows for inside, the date and time
 // masked in the first inside row.
 void expectbox(const std::string& err, const std::vector<std::string>& inside) {
@@ -79,7 +65,7 @@ std::string attrs(const std::string& out) {
   return s;
 }
 
-TEST(SupportFatal, FatalfShowsBoxLogsAndExits90) {
+TEST(FatalBox, FatalfShowsBoxLogsAndExits90) {
   testcommon::TempDir dir;
   dir.write("RODODI.OUT", "old entry\r\n");
   auto r = runprobe(dir.path(), {"fatal"});
@@ -95,7 +81,7 @@ TEST(SupportFatal, FatalfShowsBoxLogsAndExits90) {
       << r.out;
 }
 
-TEST(SupportFatal, EachRunAppendsOneEntry) {
+TEST(FatalBox, EachRunAppendsOneEntry) {
   testcommon::TempDir dir;
   EXPECT_EQ(runprobe(dir.path(), {"lines"}).status, 90);
   EXPECT_EQ(runprobe(dir.path(), {"lines"}).status, 90);
@@ -104,7 +90,7 @@ TEST(SupportFatal, EachRunAppendsOneEntry) {
   EXPECT_TRUE(std::regex_match(log, std::regex(one + one))) << log;
 }
 
-TEST(SupportFatal, MemfailWaitsForAKeyAndExits90WithoutBlinking) {
+TEST(FatalBox, MemfailWaitsForAKeyAndExits90WithoutBlinking) {
   testcommon::TempDir dir;
   auto r = runprobe(dir.path(), {"memfail"});
   EXPECT_EQ(r.status, 90);
@@ -119,7 +105,7 @@ TEST(SupportFatal, MemfailWaitsForAKeyAndExits90WithoutBlinking) {
   EXPECT_EQ(r.out.find("hook"), std::string::npos) << "no second stage for the memory notice";
 }
 
-TEST(SupportFatal, ExhaustedHeapEndsThroughTheMemoryNotice) {
+TEST(FatalBox, ExhaustedHeapEndsThroughTheMemoryNotice) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "the sanitizer's allocator does not return null under a data limit";
 #else
@@ -133,7 +119,7 @@ TEST(SupportFatal, ExhaustedHeapEndsThroughTheMemoryNotice) {
 #endif
 }
 
-TEST(SupportFatal, MonochromeBoxIsBrightWhiteOnBlack) {
+TEST(FatalBox, MonochromeBoxIsBrightWhiteOnBlack) {
   struct Case { const char* mode; const char* cells; };
   const Case cases[] = {
       {"fatal", "7,8 8F;8,9 8F;9,9 0F;71,13 0F;70,13 0F;74,9 07;"},
@@ -147,7 +133,7 @@ TEST(SupportFatal, MonochromeBoxIsBrightWhiteOnBlack) {
   }
 }
 
-TEST(SupportFatal, NestedFatalAsksForRebootAndExits80) {
+TEST(FatalBox, NestedFatalAsksForRebootAndExits80) {
   testcommon::TempDir dir;
   auto r = runprobe(dir.path(), {"nested"});
   EXPECT_EQ(r.status, 80);
@@ -157,7 +143,7 @@ TEST(SupportFatal, NestedFatalAsksForRebootAndExits80) {
   EXPECT_TRUE(std::regex_match(log, std::regex("\r\n" + stamp + " FIRST ERROR\r\n"))) << log;
 }
 
-TEST(SupportFatal, LongMessageWrapsAtColumn70AndStaysOnRow14) {
+TEST(FatalBox, LongMessageWrapsAtColumn70AndStaysOnRow14) {
   testcommon::TempDir dir;
   auto r = runprobe(dir.path(), {"long"});
   EXPECT_EQ(r.status, 90);
@@ -167,7 +153,7 @@ TEST(SupportFatal, LongMessageWrapsAtColumn70AndStaysOnRow14) {
                     "Unexpected exit, no recovery method supplied..."});
 }
 
-TEST(SupportFatal, UnopenableLogIsReportedInTheBox) {
+TEST(FatalBox, UnopenableLogIsReportedInTheBox) {
   testcommon::TempDir dir;
   ASSERT_EQ(mkdir(dir.file("RODODI.OUT").c_str(), 0755), 0);  // a directory cannot be opened
   auto r = runprobe(dir.path(), {"fatal"});
@@ -182,7 +168,7 @@ TEST(SupportFatal, UnopenableLogIsReportedInTheBox) {
                                                 "Unexpected exit, no recovery method supplied..."});
 }
 
-TEST(SupportFatal, OversizedSprIsFatalWithTheCallersAddress) {
+TEST(FatalBox, OversizedSprIsFatalWithTheCallersAddress) {
   testcommon::TempDir dir;
   auto ok = runprobe(dir.path(), {"spr", "119"});
   EXPECT_EQ(ok.status, 0);
@@ -205,7 +191,7 @@ TEST(SupportFatal, OversizedSprIsFatalWithTheCallersAddress) {
   EXPECT_EQ(r.out.find("returned"), std::string::npos);
 }
 
-TEST(SupportFatal, MalformedOptionFilesAreFatal) {
+TEST(FatalBox, MalformedOptionFilesAreFatal) {
   struct Case { const char* file; const char* message; };
   const Case cases[] = {
       {"OK {1}\r\nABCDEFGHI {x}\r\nCRT {COLOR}",

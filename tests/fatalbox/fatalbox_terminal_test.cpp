@@ -9,9 +9,9 @@
 
 namespace {
 
-const std::string probe = RODAZIR_BIN_DIR "/support_fatalprobe";
+const std::string probe = RODAZIR_BIN_DIR "/fatalprobe";
 
-TEST(SupportFatalTerminal, MemoryNoticeWaitsForAKeyThenLeavesTheBox) {
+TEST(FatalBoxTerminal, MemoryNoticeWaitsForAKeyThenLeavesTheBox) {
   testcommon::TempDir dir;
   testcommon::Tmux t;
   ASSERT_TRUE(t.start(probe + " memfail", dir.path(), {"LANG=C.UTF-8"}));
@@ -30,7 +30,7 @@ TEST(SupportFatalTerminal, MemoryNoticeWaitsForAKeyThenLeavesTheBox) {
               std::string::npos);
 }
 
-TEST(SupportFatalTerminal, FatalErrorEndsWithoutWaiting) {
+TEST(FatalBoxTerminal, FatalErrorEndsWithoutWaiting) {
   testcommon::TempDir dir;
   testcommon::Tmux t;
   ASSERT_TRUE(t.start(probe + " fatal", dir.path(), {"LANG=C.UTF-8"}));

@@ -1,5 +1,7 @@
-// Test program for the fatal path: starts the display like the report program
-// and then ends through the path named by its first argument.
+// Test program for the fatal path: sets the error box as the path and starts
+// the display like the report program, then ends through the path named by
+// its first argument. A first argument "plain" before the mode leaves both
+// out: the program ends through the plain path of a program without a screen.
 //   fatal | memfail | nested | long | lines   end through fatalf or memfail
 //   spr N          spr of N characters (prints the caller's address first)
 //   opt FILE NAME  prints the option's value (or "(null)")
@@ -18,6 +20,7 @@
 
 #include "platform/pc.h"
 #include "screen/cells.h"
+#include "fatalbox/fatalbox.h"
 #include "support/fatal.h"
 #include "support/memory.h"
 #include "support/options.h"
@@ -112,6 +115,11 @@ int run(const std::string& mode, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "plain") == 0) {
+    loghook = printhook;
+    return run(argc > 2 ? argv[2] : "", argc - 1, argv + 1);
+  }
+  usefatalbox();
   platform::start(argc, argv);
   scrinit();
   std::string mode = argc > 1 ? argv[1] : "";

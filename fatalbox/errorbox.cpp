@@ -1,5 +1,5 @@
 // The built-in error box image and its drawing.
-#include "support/fatal_box.h"
+#include "fatalbox/errorbox.h"
 
 #include <array>
 #include <cstdint>
