@@ -40,8 +40,9 @@ function(rodazir_library_links t out)
     list(APPEND links ${iface})
   endif()
   set(result)
+  # A static library's private links stand in LINK_LIBRARIES as they are (and
+  # again in its interface as $<LINK_ONLY:...>, which is not a name here).
   foreach(l ${links})
-    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" l "${l}")
     if(l IN_LIST rodazir_all_libraries AND NOT l IN_LIST result)
       list(APPEND result ${l})
     endif()
