@@ -20,8 +20,9 @@ void nohook(const char*) {}
 char message[1024];
 
 // Writes the entry to the log and the message's lines to standard error, shown
-// visibly; or, when the log cannot be opened, the entry to standard error.
-void plainentry() {
+// visibly (ours: as it is, since out of memory nothing may be allocated); or,
+// when the log cannot be opened, the entry to standard error.
+void plainentry(bool ours) {
   char stamp[logstampsize];
   logstamp(stamp);
   FILE* log = logopen();
@@ -30,6 +31,11 @@ void plainentry() {
     return;
   }
   logentry(log, stamp, message);
+  if (ours) {
+    std::fprintf(stderr, "%s\n", message);
+    std::fflush(stderr);
+    return;
+  }
   std::string_view text = message;
   for (size_t end; (end = text.find('\n')) != text.npos; text.remove_prefix(end + 1))
     std::fprintf(stderr, "%s\n", termtext::visible(text.substr(0, end)).c_str());
@@ -42,7 +48,7 @@ void plainentry() {
 void plainfatal(const char* format, va_list args) {
   if (++fatalcount >= 2) std::exit(80);
   std::vsnprintf(message, sizeof message, format, args);
-  plainentry();
+  plainentry(false);
   loghook(logfilename);
   std::exit(90);
 }
@@ -51,7 +57,7 @@ void plainfatal(const char* format, va_list args) {
 void plainmemory() {
   if (++fatalcount >= 2) std::exit(80);
   copyz(message, "There is not enough memory to continue.", sizeof message);
-  plainentry();
+  plainentry(true);
   std::exit(90);
 }
 

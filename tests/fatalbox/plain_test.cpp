@@ -53,6 +53,20 @@ TEST(PlainFatal, MessageOnStandardErrorEntryInTheLog) {
   }
 }
 
+TEST(PlainFatal, ExhaustedHeapEndsThroughTheMemoryNotice) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's allocator does not return null under a data limit";
+#else
+  testcommon::TempDir dir;
+  auto r = runprobe(dir.path(), {"plain", "oom"});
+  EXPECT_EQ(r.status, 90);
+  EXPECT_EQ(r.err, "There is not enough memory to continue.\n");
+  std::string log = dir.read("RODODI.OUT");
+  EXPECT_TRUE(std::regex_match(log, std::regex("\r\n" + stamp + " There is not enough memory to continue\\.\r\n")))
+      << log;
+#endif
+}
+
 TEST(PlainFatal, UnopenableLogSendsTheEntryToStandardError) {
   testcommon::TempDir dir;
   ASSERT_EQ(mkdir(dir.file("RODODI.OUT").c_str(), 0755), 0);  // a directory cannot be opened
