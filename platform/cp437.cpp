@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "termtext/utf8.h"
+
 namespace {
 
 // The Unicode character each CP437 code shows as; 0x00 is a blank and 0x01 to
@@ -100,23 +102,6 @@ std::string cp437utf8(const char* text, int len) {
   return out;
 }
 
-int utf8decode(const unsigned char* s, int n, char32_t* ch) {
-  if (n <= 0) return 0;
-  unsigned char b = s[0];
-  int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : -1;
-  if (len < 0 || b == 0xC0 || b == 0xC1 || b > 0xF4) return -1;
-  char32_t c = len == 1 ? b : b & (0x7F >> len);
-  for (int i = 1; i < len; i++) {
-    if (i >= n) return 0;
-    if ((s[i] & 0xC0) != 0x80) return -1;
-    c = (c << 6) | (s[i] & 0x3F);
-  }
-  static constexpr char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < least[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return -1;
-  *ch = c;
-  return len;
-}
-
 int utf8cp437(const char* utf8, char* out, int size) {
   if (size <= 0) return 0;
   const auto* s = reinterpret_cast<const unsigned char*>(utf8);
@@ -125,7 +110,7 @@ int utf8cp437(const char* utf8, char* out, int size) {
   int k = 0;
   while (n < left && k < size - 1) {
     char32_t ch = 0;
-    int used = utf8decode(s + n, left - n, &ch);
+    int used = termtext::utf8decode(s + n, left - n, &ch);
     if (used <= 0) {
       out[k++] = '?';
       n++;

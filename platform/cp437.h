@@ -25,9 +25,3 @@ std::string cp437utf8(const char* text, int len = -1);
 // Returns the number of bytes stored before the terminator. out may be utf8
 // itself (the CP437 form is never longer).
 int utf8cp437(const char* utf8, char* out, int size);
-
-// Decodes one UTF-8 character from s (n bytes available). Returns the number
-// of bytes it takes (1..4) and stores the character in *ch; returns 0 when
-// the bytes so far are the valid start of a longer character, -1 when the
-// first byte does not begin a valid character.
-int utf8decode(const unsigned char* s, int n, char32_t* ch);

@@ -15,6 +15,7 @@
 #include "platform/lasting.h"
 #include "platform/pckeys.h"
 #include "platform/pc.h"
+#include "termtext/utf8.h"
 
 namespace platform {
 
@@ -74,7 +75,7 @@ int highkey() {
   for (;;) {
     char32_t ch = 0;
     auto* s = reinterpret_cast<const unsigned char*>(input.data());
-    int used = utf8decode(s, static_cast<int>(input.size()), &ch);
+    int used = termtext::utf8decode(s, static_cast<int>(input.size()), &ch);
     if (used == 0 && fill(escwait)) continue;
     if (used <= 0) {
       int raw = s[0];

@@ -14,6 +14,7 @@
 #include "platform/keyseq.h"
 #include "platform/pckeys.h"
 #include "platform/term.h"
+#include "termtext/utf8.h"
 
 namespace platform {
 
@@ -88,7 +89,7 @@ wint_t widen(wint_t byte) {
   }
   for (int n = 1; n <= 4; n++) {
     char32_t ch;
-    int used = utf8decode(bytes, n, &ch);
+    int used = termtext::utf8decode(bytes, n, &ch);
     if (used > 0) return static_cast<wint_t>(ch);
     wint_t more;
     if (used < 0 || n == 4 || !nextchar(escwait, &more)) return L'?';

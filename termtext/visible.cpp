@@ -5,6 +5,8 @@
 #include <cstring>
 #include <langinfo.h>
 
+#include "termtext/utf8.h"
+
 namespace termtext {
 
 namespace {
@@ -27,27 +29,6 @@ void control(std::string& out, unsigned char c) {
     case 0x1B: out += "\\e"; return;
     default: hexbyte(out, c);
   }
-}
-
-// Length of the valid UTF-8 sequence at s[0] (with its code point), or 0.
-// Refuses overlong forms, surrogates and code points above U+10FFFF.
-size_t utf8seq(std::string_view s, unsigned& cp) {
-  auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned c = b(0);
-  size_t n;
-  unsigned min;
-  if (c < 0x80) { cp = c; return 1; }
-  if (c >= 0xC2 && c <= 0xDF) { n = 2; cp = c & 0x1F; min = 0x80; }
-  else if (c >= 0xE0 && c <= 0xEF) { n = 3; cp = c & 0x0F; min = 0x800; }
-  else if (c >= 0xF0 && c <= 0xF4) { n = 4; cp = c & 0x07; min = 0x10000; }
-  else return 0;
-  if (s.size() < n) return 0;
-  for (size_t i = 1; i < n; ++i) {
-    if ((b(i) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
 }
 
 bool iscontrol(unsigned char c) { return c < 0x20 || c == 0x7F; }
@@ -74,12 +55,14 @@ std::string visible(std::string_view text, Charset charset) {
       ++i;
       continue;
     }
-    unsigned cp = 0;
-    size_t n = utf8seq(text.substr(i), cp);
-    if (n == 0) { hexbyte(out, c); ++i; continue; }
+    char32_t cp = 0;
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data() + i);
+    int used = utf8decode(at, static_cast<int>(text.size() - i), &cp);
+    if (used <= 0) { hexbyte(out, c); ++i; continue; }
+    size_t n = static_cast<size_t>(used);
     if (cp >= 0x80 && cp <= 0x9F) {
       char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04X", cp);
+      std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(cp));
       out += buf;
     } else {
       out.append(text.substr(i, n));
