@@ -10,9 +10,11 @@
 #include "tests/common/process.h"
 #include "tests/common/tempdir.h"
 #include "tests/recmgr/rmfixture.h"
+#include "tests/recmgr/sqlfile.h"
 
 using namespace recmgr;
 using rmtest::RmFile;
+using rmtest::sqlonfile;
 
 namespace {
 
@@ -29,16 +31,6 @@ std::string record(int i) {
   std::string r = keyof(i) + "#" + std::to_string(i);
   r.resize(reclen, '.');
   return r;
-}
-
-// Runs SQL on the file through a connection of its own.
-void sql(const std::string& path, const std::string& text) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  char* err = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-  sqlite3_free(err);
-  sqlite3_close(db);
 }
 
 // The leaf pages (numbered from 1) of the file's table or index called name
@@ -112,12 +104,12 @@ TEST(Damage, WalksEndWithStatus2AndMeetNoRecordTwice) {
   };
   const Damage damages[] = {
       // The entry of record 20 moved to the top of the index.
-      {"entry_raised", [](auto& p) { sql(p, "UPDATE rmidx SET sk = CAST('KEY90000' AS BLOB) WHERE id = 21"); }},
+      {"entry_raised", [](auto& p) { sqlonfile(p, "UPDATE rmidx SET sk = CAST('KEY90000' AS BLOB) WHERE id = 21"); }},
       // The entry of record 20 moved to the bottom.
-      {"entry_lowered", [](auto& p) { sql(p, "UPDATE rmidx SET sk = CAST('AAA00000' AS BLOB) WHERE id = 21"); }},
+      {"entry_lowered", [](auto& p) { sqlonfile(p, "UPDATE rmidx SET sk = CAST('AAA00000' AS BLOB) WHERE id = 21"); }},
       // Record 20's bytes changed, its entry left where it was.
       {"record_changed",
-       [](auto& p) { sql(p, "UPDATE rmrec SET data = CAST('KEY00005' || substr(data, 9) AS BLOB) WHERE id = 21"); }},
+       [](auto& p) { sqlonfile(p, "UPDATE rmrec SET data = CAST('KEY00005' || substr(data, 9) AS BLOB) WHERE id = 21"); }},
       // Bytes of record 20's entry changed in the index's leaf page: the entry
       // stays in its place, between 19 and 21, with a value below or above them.
       {"index_page_low", [](auto& p) { ASSERT_EQ(replacebytes(p, "rmidx", keyof(20), keyof(5)), 1); }},

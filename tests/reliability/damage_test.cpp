@@ -23,6 +23,7 @@
 
 #include "pqrecords/layouts.h"
 #include "tests/common/tmux.h"
+#include "tests/recmgr/sqlfile.h"
 #include "tests/recmgr_legacy/lhfixture.h"
 #include "tests/reliability/relfixture.h"
 
@@ -112,16 +113,6 @@ size_t pagesize(const std::string& path, int form) {
   std::string head = testcommon::readfile(path).substr(0, 100);
   size_t ps = size_t(uint8_t(head[16])) << 8 | uint8_t(head[17]);
   return ps == 1 ? 65536 : ps;
-}
-
-// Runs SQL on a file through a connection of its own.
-void sql(const std::string& path, const std::string& text) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  char* err = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-  sqlite3_free(err);
-  sqlite3_close(db);
 }
 
 // The undamaged files of one form, and the undamaged run of each target.
@@ -217,10 +208,10 @@ TEST(DamagedFiles, MovedIndexEntriesEndEveryRun) {
                              " AND id = (SELECT min(id) FROM rmidx WHERE " + key + ")";
         jobs.push_back({&base, t, std::string(targets()[t].file) + " key " + std::to_string(k) + " to " +
                                       std::to_string(third) + "/3",
-                        [update](const std::string& path) { sql(path, update); }});
+                        [update](const std::string& path) { rmtest::sqlonfile(path, update); }});
       }
       jobs.push_back({&base, t, std::string(targets()[t].file) + " key " + std::to_string(k) + " first to top",
-                      [k](const std::string& path) { sql(path, firsttotop(k)); }});
+                      [k](const std::string& path) { rmtest::sqlonfile(path, firsttotop(k)); }});
     }
   }
   int fatal = 0;
@@ -235,7 +226,7 @@ TEST(DamagedFiles, MovedIndexEntriesEndEveryRun) {
 TEST(DamagedFiles, InteractiveListOverAMovedEntryEnds) {
   testcommon::TempDir dir;
   reltest::buildfiles(dir.path());
-  sql(dir.file(defname), firsttotop(0));
+  rmtest::sqlonfile(dir.file(defname), firsttotop(0));
   testcommon::Tmux t;
   ASSERT_TRUE(t.start(reltest::rodazir(), dir.path(), {"LANG=C.UTF-8"}));
   ASSERT_TRUE(t.waitfor("Press ESC to quit.", 10000)) << t.capture();
