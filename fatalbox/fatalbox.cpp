@@ -2,7 +2,6 @@
 // exit.
 #include "fatalbox/fatalbox.h"
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +14,6 @@
 #include "support/fatal.h"
 #include "support/fatal_log.h"
 #include "support/keyboard.h"
-#include "support/text.h"
 
 namespace {
 constexpr const char* unexpected = "\n\nUnexpected exit, no recovery method supplied...\n";
@@ -23,7 +21,6 @@ constexpr uint8_t boxattr = 0x4F, frameattr = 0x4E, blinkbit = 0x80;
 
 int secondstage = 1;
 int16_t savedx = 0, savedy = 0;
-char message[1024];
 
 // Remembers where the fatal output stands, for a nested error to go on from.
 void savecursor() {
@@ -103,9 +100,8 @@ void fatallog(const char* msg, int blink) {
 }
 
 // fatalf's message: shown and logged, exit 90.
-void boxfatal(const char* format, va_list args) {
+void boxfatal(const char* message) {
   entry();
-  std::vsnprintf(message, sizeof message, format, args);
   fatallog(message, 1);
   savecursor();
   cursorset(1);
@@ -117,10 +113,9 @@ void boxfatal(const char* format, va_list args) {
 // ends, so there it does not wait: the notice goes to standard error with the
 // exit at once, instead of after a wait for a key nobody is seen asking for
 // (a terminal too short of memory for the terminal display falls back to it).
-void boxmemory() {
+void boxmemory(const char* message) {
   entry();
   secondstage = 0;
-  copyz(message, "There is not enough memory to continue.", sizeof message);
   fatallog(message, 0);
   scrprintf("Please either reduce your memory requirements\n");
   scrprintf("or install more memory, and try again.\n");

@@ -72,7 +72,6 @@ void scrconfig() {
     scrcolor = samestr(crt, "COLOR");
     return;
   }
-  guard();
   scrcolor = monodisplay() ? 0 : 1;
 }
 

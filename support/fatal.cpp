@@ -2,6 +2,7 @@
 // path for programs that set none.
 #include "support/fatal.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -17,26 +18,27 @@ namespace {
 // Does nothing; the default of loghook.
 void nohook(const char*) {}
 
+// The message of the fatal error being shown, for the path to show and log.
 char message[1024];
 
 // Writes the entry to the log and the message's lines to standard error, shown
 // visibly (ours: as it is, since out of memory nothing may be allocated); or,
 // when the log cannot be opened, the entry to standard error.
-void plainentry(bool ours) {
+void plainentry(const char* msg, bool ours) {
   char stamp[logstampsize];
   logstamp(stamp);
   FILE* log = logopen();
   if (!log) {
-    logfailed(stamp + 1, message);
+    logfailed(stamp + 1, msg);
     return;
   }
-  logentry(log, stamp, message);
+  logentry(log, stamp, msg);
   if (ours) {
-    std::fprintf(stderr, "%s\n", message);
+    std::fprintf(stderr, "%s\n", msg);
     std::fflush(stderr);
     return;
   }
-  std::string_view text = message;
+  std::string_view text = msg;
   for (size_t end; (end = text.find('\n')) != text.npos; text.remove_prefix(end + 1))
     std::fprintf(stderr, "%s\n", termtext::visible(text.substr(0, end)).c_str());
   std::fprintf(stderr, "%s\n", termtext::visible(text).c_str());
@@ -45,19 +47,17 @@ void plainentry(bool ours) {
 
 // A program without the text screen: the entry, loghook, exit 90; a second
 // entry exits 80 at once.
-void plainfatal(const char* format, va_list args) {
+void plainfatal(const char* msg) {
   if (++fatalcount >= 2) std::exit(80);
-  std::vsnprintf(message, sizeof message, format, args);
-  plainentry(false);
+  plainentry(msg, false);
   loghook(logfilename);
   std::exit(90);
 }
 
 // The memory notice of the plain path: the entry and exit 90.
-void plainmemory() {
+void plainmemory(const char* msg) {
   if (++fatalcount >= 2) std::exit(80);
-  copyz(message, "There is not enough memory to continue.", sizeof message);
-  plainentry(true);
+  plainentry(msg, true);
   std::exit(90);
 }
 
@@ -71,12 +71,14 @@ void setfatalpath(const FatalPath& p) { path = p; }
 void fatalf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  path.fatal(format, args);
+  std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
+  path.fatal(message);
   std::exit(90);
 }
 
 void memfail() {
-  path.memory();
+  copyz(message, "There is not enough memory to continue.", sizeof message);
+  path.memory(message);
   std::exit(90);
 }

@@ -5,7 +5,6 @@
 // first one is being shown) is set by usefatalbox() of the fatalbox library.
 // Until a path is set, the plain one holds: the message on standard error, the
 // same log entry, the same exit statuses.
-#include <cstdarg>
 #include <cstdint>
 
 // Entries into the fatal path during this run; never reset.
@@ -18,11 +17,12 @@ extern void (*loghook)(const char* logname);
 // Formats the message, shows it, logs it and exits with 90.
 [[noreturn]] void fatalf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// A way through the fatal path. Neither function returns, except by an
+// A way through the fatal path, given the message to show and log: fatalf's
+// formatted text, or memfail's notice. Neither function returns, except by an
 // exception thrown from loghook.
 struct FatalPath {
-  void (*fatal)(const char* format, va_list args);  // fatalf's message
-  void (*memory)();                                 // memfail's notice
+  void (*fatal)(const char* message);
+  void (*memory)(const char* message);
 };
 
 // Makes path the one fatalf and memfail take from now on.
