@@ -45,19 +45,10 @@ void entry() {
   if (++fatalcount >= 2) nestedexit();
 }
 
-// Appends one entry (a line end, date, time, message, line end) to the log,
-// or says in the box that the log cannot be opened and writes the entry to
-// standard error instead.
+// Logs the message, or says in the box that the log cannot be opened (the
+// entry then goes to standard error).
 void writelog(const char* msg) {
-  char stamp[logstampsize];
-  logstamp(stamp);
-  FILE* log = logopen();
-  if (!log) {
-    scrprintf("(Can't open RODODI.OUT)\n");
-    logfailed(stamp + 1, msg);
-    return;
-  }
-  logentry(log, stamp, msg);
+  if (!logfatal(msg)) scrprintf("(Can't open RODODI.OUT)\n");
 }
 
 // The second stage after the first fatalf: checks the log reopens, then the

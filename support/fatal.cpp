@@ -22,17 +22,10 @@ void nohook(const char*) {}
 char message[1024];
 
 // Writes the entry to the log and the message's lines to standard error, shown
-// visibly (ours: as it is, since out of memory nothing may be allocated); or,
-// when the log cannot be opened, the entry to standard error.
+// visibly (ours: as it is, since out of memory nothing may be allocated); a
+// log that cannot be opened gets the entry on standard error instead.
 void plainentry(const char* msg, bool ours) {
-  char stamp[logstampsize];
-  logstamp(stamp);
-  FILE* log = logopen();
-  if (!log) {
-    logfailed(stamp + 1, msg);
-    return;
-  }
-  logentry(log, stamp, msg);
+  if (!logfatal(msg)) return;
   if (ours) {
     std::fprintf(stderr, "%s\n", msg);
     std::fflush(stderr);

@@ -31,19 +31,9 @@ FILE* logopen() {
   return platform::fdstream(fd, "a", true, 0);
 }
 
-void logwrite(FILE* log, const char* text) { std::fputs(text, log); }
-
-void logstamp(char* stamp) {
-  std::snprintf(stamp, logstampsize, "\n%s %s ", datestamp(today()), timetext(now()));
-}
-
-void logentry(FILE* log, const char* stamp, const char* message) {
-  logwrite(log, stamp);
-  logwrite(log, message);
-  logwrite(log, "\n");
-  std::fclose(log);
-}
-
+namespace {
+// Writes an entry that could not be logged to standard error; stamp is given
+// without its line end.
 void logfailed(const char* stamp, const char* message) {
   std::fprintf(stderr, "rodazir: %s cannot be written; the entry:\n%s", logfilename, stamp);
   try {
@@ -59,4 +49,20 @@ void logfailed(const char* stamp, const char* message) {
     std::fprintf(stderr, "%s\n", plain);
   }
   std::fflush(stderr);
+}
+}  // namespace
+
+bool logfatal(const char* message) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "\n%s %s ", datestamp(today()), timetext(now()));
+  FILE* log = logopen();
+  if (!log) {
+    logfailed(stamp + 1, message);
+    return false;
+  }
+  std::fputs(stamp, log);
+  std::fputs(message, log);
+  std::fputs("\n", log);
+  std::fclose(log);
+  return true;
 }
