@@ -69,21 +69,6 @@ int lookup(char32_t ch) {
   return -1;
 }
 
-// Appends the UTF-8 form of one character of the code page (all of them lie
-// in the Basic Multilingual Plane: at most three bytes).
-void pututf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 char32_t cp437glyph(uint8_t code) { return glyphs[code]; }
@@ -97,8 +82,10 @@ int cp437has(char32_t ch) { return lookup(ch) >= 0 ? 1 : 0; }
 
 std::string cp437utf8(const char* text, int len) {
   std::string out;
-  for (int i = 0; (len < 0 || i < len) && text[i]; i++)
-    pututf8(out, glyphs[static_cast<uint8_t>(text[i])]);
+  for (int i = 0; (len < 0 || i < len) && text[i]; i++) {
+    char bytes[4];
+    out.append(bytes, static_cast<size_t>(termtext::utf8encode(glyphs[static_cast<uint8_t>(text[i])], bytes)));
+  }
   return out;
 }
 

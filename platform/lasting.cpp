@@ -7,6 +7,7 @@
 
 #include "platform/cp437.h"
 #include "platform/pc.h"
+#include "termtext/utf8.h"
 
 namespace platform {
 
@@ -29,30 +30,6 @@ int lastingrange(const uint8_t* cells, int* first, int* last) {
 // Bytes enough for one row as UTF-8 and a line end.
 constexpr int rowbytes = cols * 4 + 1;
 
-// Appends the UTF-8 form of ch at out; the number of bytes.
-static int pututf8(char32_t ch, char* out) {
-  if (ch < 0x80) {
-    out[0] = static_cast<char>(ch);
-    return 1;
-  }
-  if (ch < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (ch >> 6));
-    out[1] = static_cast<char>(0x80 | (ch & 0x3F));
-    return 2;
-  }
-  if (ch < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | (ch >> 12));
-    out[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (ch & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | (ch >> 18));
-  out[1] = static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-  out[2] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-  out[3] = static_cast<char>(0x80 | (ch & 0x3F));
-  return 4;
-}
-
 // One row as UTF-8 without trailing blanks into out (rowbytes bytes); its
 // length. With plainblank, the PC's blank 0xFF becomes a space instead of its
 // no-break space. No heap: the lasting rows are also written at the end of a
@@ -64,7 +41,7 @@ static int rowutf8(const uint8_t* cells, int row, bool plainblank, char* out) {
   for (int c = 0; c < end; c++) {
     uint8_t ch = cells[(row * cols + c) * 2];
     if (ch == 0 || (plainblank && ch == 0xFF)) ch = ' ';
-    n += pututf8(cp437glyph(ch), out + n);
+    n += termtext::utf8encode(cp437glyph(ch), out + n);
   }
   return n;
 }

@@ -106,15 +106,8 @@ class Terminal : public Display {
     restoreterminal();
     if (fd == 2) fd = errorfd();
     if (fd > 0 && isatty(fd)) outlasting(cells(), fd);
-    else if (fd > 0) writelasting(fd);
+    else if (fd > 0) writelasting(fd, cells());
     releasestderr();
-  }
-
- private:
-  // The lasting rows as plain text, for an fd that is not a terminal.
-  static void writelasting(int fd) {
-    std::string text = plainlasting(cells());
-    writeall(fd, text.data(), text.size());
   }
 };
 

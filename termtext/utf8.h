@@ -1,6 +1,7 @@
 #pragma once
-// Decoding UTF-8 one character at a time: for keys read from the terminal, for
-// text converted to the code page and for text made visible.
+// UTF-8 one character at a time: decoding keys read from the terminal, text
+// converted to the code page and text made visible; encoding the code page's
+// glyphs.
 
 namespace termtext {
 
@@ -10,5 +11,9 @@ namespace termtext {
 // first byte does not begin a valid character. Overlong forms, surrogates and
 // code points above U+10FFFF are not valid.
 int utf8decode(const unsigned char* s, int n, char32_t* ch);
+
+// Writes the UTF-8 form of the character ch (at most U+10FFFF) at out, which
+// has room for 4 bytes; returns the number of bytes written.
+int utf8encode(char32_t ch, char* out);
 
 }  // namespace termtext

@@ -1,4 +1,4 @@
-// The UTF-8 decoder: complete, cut and invalid sequences.
+// The UTF-8 decoder (complete, cut and invalid sequences) and encoder.
 #include "termtext/utf8.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +63,21 @@ TEST(Utf8Decode, EveryRangeEdge) {
     if (c.result > 0) {
       EXPECT_EQ(static_cast<uint32_t>(ch), static_cast<uint32_t>(c.ch)) << hex;
     }
+  }
+}
+
+// Every length's first and last code point is written in that many bytes and
+// decodes back to itself.
+TEST(Utf8Encode, RangeEdgesRoundTrip) {
+  struct Case { char32_t ch; int bytes; };
+  const Case cases[] = {{0x00, 1}, {0x7F, 1}, {0x80, 2}, {0x7FF, 2}, {0x800, 3},
+                        {0xFFFF, 3}, {0x10000, 4}, {0x10FFFF, 4}};
+  for (const auto& c : cases) {
+    char out[4];
+    ASSERT_EQ(termtext::utf8encode(c.ch, out), c.bytes) << std::hex << static_cast<uint32_t>(c.ch);
+    char32_t back = 0xFFFFFFFF;
+    EXPECT_EQ(termtext::utf8decode(reinterpret_cast<unsigned char*>(out), c.bytes, &back), c.bytes);
+    EXPECT_EQ(static_cast<uint32_t>(back), static_cast<uint32_t>(c.ch));
   }
 }
 
