@@ -182,11 +182,11 @@ int probesection(int16_t interactive) {
 // 1 when a key segment is the given field, compared byte by byte (string) or
 // as a signed number (integer), ascending, never null.
 int plainsegment(const RfSegment& s, uint16_t position, uint16_t length, int integer) {
-  constexpr uint16_t unusual = 0x0008 | 0x0020 | 0x0040 | 0x0200 | 0x0400;
-  constexpr uint16_t extended = 0x0100, binary = 0x0004;
+  using namespace recmgr;
+  constexpr uint16_t unusual = kfnullall | kfacs | kfdesc | kfnullany | kfnocase;
   if (s.position != position || s.length != length || (s.flags & unusual)) return 0;
-  if (integer) return (s.flags & extended) && s.type == 1;
-  return (s.flags & extended) ? s.type == 0 : !(s.flags & binary);
+  if (integer) return (s.flags & kfext) && s.type == ktinteger;
+  return (s.flags & kfext) ? s.type == ktstring : !(s.flags & kfbinary);
 }
 
 // 1 when the answer and question files have the key layout the range walk
@@ -201,9 +201,8 @@ int rangelayout() {
   int n0 = rfsegments(0, q0, 3);
   rfback();
   if (a0 != 3 || a2 != 1 || n0 != 2) return 0;
-  constexpr uint16_t duplicates = 0x0001;
   for (int i = 0; i < 3; i++)
-    if (k0[i].flags & duplicates) return 0;
+    if (k0[i].flags & recmgr::kfdup) return 0;
   return plainsegment(k0[0], 3, namesize, 0) && plainsegment(k0[1], 29, uidsize, 0) &&
          plainsegment(k0[2], 1, 2, 1) && plainsegment(k2[0], 29, uidsize, 0) &&
          plainsegment(q0[0], 3, namesize, 0) && plainsegment(q0[1], 1, 2, 1);

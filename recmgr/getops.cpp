@@ -7,6 +7,7 @@
 #include "recmgr/collate.h"
 #include "recmgr/engine.h"
 #include "recmgr/legacy_store.h"
+#include "recmgr/rows.h"
 
 namespace recmgr {
 namespace {
@@ -105,12 +106,14 @@ int recordmatches(const FileDef& def, const Key& key, const uint8_t* rec, const 
 
 // Takes the found entry: the record into the data buffer (unless key-only),
 // its key into the key buffer, and the currency. An entry that breaks the
-// key's order or disagrees with its record is status 2. Returns a status.
+// key's order, or (with checkrec) disagrees with its record, is status 2.
+// Returns a status.
 int takefound(OpenFile& f, Call& c, const std::string& image, const std::string& sk, int64_t seq, uint32_t id,
-              const uint8_t* rec, int reclen) {
+              const uint8_t* rec, int reclen, bool checkrec) {
   const Key& key = f.store.def.keys[static_cast<size_t>(c.keynum)];
   if (!rec || reclen < f.store.def.reclen) return stio;
-  if (!inorder(f, c, image, sk, seq) || !recordmatches(f.store.def, key, rec, sk)) return stio;
+  if (!inorder(f, c, image, sk, seq)) return stio;
+  if (checkrec && !recordmatches(f.store.def, key, rec, sk)) return stio;
   putkey(c, key, rec);
   int st = c.keyonly ? stok : putdata(c, rec, reclen);
   f.lkey = c.keynum;
@@ -127,7 +130,7 @@ int takerow(OpenFile& f, Call& c, sqlite3_stmt* q, const std::string& image) {
   static std::string sk;
   blobtext(q, 0, sk);
   return takefound(f, c, image, sk, sqlite3_column_int64(q, 1), static_cast<uint32_t>(sqlite3_column_int64(q, 2)),
-                   static_cast<const uint8_t*>(sqlite3_column_blob(q, 3)), sqlite3_column_bytes(q, 3));
+                   static_cast<const uint8_t*>(sqlite3_column_blob(q, 3)), sqlite3_column_bytes(q, 3), true);
 }
 
 // The same lookup on a legacy file's key order.
@@ -140,7 +143,9 @@ int legacykeyed(OpenFile& f, Call& c, const std::string& image) {
   int st = legacylookup(f, id, c.keynum, *sk, seq, row, &found);
   if (st != stok) return st;
   if (!found) return missstatus(c.op);
-  return takefound(f, c, image, row.sk, row.seq, row.id, row.rec.data(), static_cast<int>(row.rec.size()));
+  // The reader has checked the record against its entry, and row.sk is the
+  // image of the record's own key.
+  return takefound(f, c, image, row.sk, row.seq, row.id, row.rec.data(), static_cast<int>(row.rec.size()), false);
 }
 
 // Sets logical currency on the record's place in key path k; none when the
@@ -170,20 +175,8 @@ int placeon(OpenFile& f, int k, uint32_t id, const uint8_t* rec) {
 // The record at id: copied into out; 43 when there is none.
 int recordat(OpenFile& f, uint32_t id, std::vector<uint8_t>& out) {
   if (f.legacy) return legacydirect(f, id, out);
-  sqlite3_stmt* q = storestmt(f.store, sqrecbyid);
-  if (!q) return preparestatus(f.store);
-  sqlite3_bind_int64(q, 1, id);
-  int rc = sqlite3_step(q);
-  if (rc != SQLITE_ROW) {
-    sqlite3_reset(q);
-    return rc == SQLITE_DONE ? stbadaddr : sqlstatus(rc, streclocked);
-  }
-  const uint8_t* rec = static_cast<const uint8_t*>(sqlite3_column_blob(q, 0));
-  int reclen = sqlite3_column_bytes(q, 0);
-  int st = !rec || reclen < f.store.def.reclen ? stio : stok;
-  if (st == stok) out.assign(rec, rec + reclen);
-  sqlite3_reset(q);
-  return st;
+  int st = readrecord(f.store, id, out);
+  return st == stbadpos ? stbadaddr : st;
 }
 
 }  // namespace

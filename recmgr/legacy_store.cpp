@@ -412,10 +412,10 @@ int fetch(OpenFile& f, int k, const Order& o, const Ent& e, Found& out) {
   if (st != recmgr::stok) return damaged(why);
   const Key& key = f.store.def.keys[static_cast<size_t>(k)];
   if (out.rec.size() < f.store.def.reclen || keyisnull(key, out.rec.data())) return 1;
-  std::vector<uint8_t> value(maxkeylen + 1);
-  keyfromrecord(key, out.rec.data(), value.data());
+  uint8_t value[maxkeylen + 1];
+  keyfromrecord(key, out.rec.data(), value);
   std::string img;
-  keyimage(key, value.data(), f.store.def.acs, img);
+  keyimage(key, value, f.store.def.acs, img);
   if (cmpimage(reinterpret_cast<const uint8_t*>(img.data()), img.size(), image(o, e), imglen(o, e)) != 0) return 1;
   out.sk = std::move(img);
   out.seq = seqof(o, e);

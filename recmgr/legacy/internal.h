@@ -70,12 +70,6 @@ constexpr uint16_t version60 = 0x0600, version61 = 0x0610;
 // FCR bytes that hold the fields a stamp compares (usage and counts).
 constexpr uint32_t fcrstampbytes = 0x2C;
 
-// Key and file flags the reader looks at.
-constexpr uint16_t kfdup = 0x0001, kfnullall = 0x0008, kfseg = 0x0010, kfacs = 0x0020,
-                   kfrepeat = 0x0080, kfext = 0x0100, kfnullany = 0x0200, kfnocase = 0x0400;
-constexpr uint16_t ffvariable = 0x0001, fftruncate = 0x0002, ffcompress = 0x0008,
-                   ffkeyonly = 0x0010, ffvats = 0x0800;
-
 // Page type codes of 6.x pages and PAT entries.
 constexpr uint8_t ptdata = 'D', ptvar = 'V', ptacs = 'A';
 
