@@ -209,8 +209,9 @@ BatchFailure& batchfailure() { return failure; }
 
 // A device, a record file or the error log is refused before anything is opened.
 FILE* openreport(const char* name, int* reason, bool binary) {
-  int kept = isdevice(name) ? 0 : isrecordfile(name);
-  *reason = isdevice(name) ? refuseddevice : kept == 2 ? refusedlog : kept ? refusedrecord : 0;
+  int device = isdevice(name);
+  int kept = device ? 0 : isrecordfile(name);
+  *reason = device ? refuseddevice : kept == 2 ? refusedlog : kept ? refusedrecord : 0;
   if (*reason) return nullptr;
   FILE* fp = binary ? dosfopen(name, "wb") : ropen(name);
   if (!fp) *reason = errno;

@@ -115,13 +115,6 @@ void image2notice(int16_t y1, int16_t y2, int16_t x, int16_t y) {
   scrrestore(noticescreen, 0, screensize);
 }
 
-// Opens the report file named in the device name; null when it is a device,
-// one of the record files, or cannot be opened.
-FILE* openreportfile() {
-  if (isdevice(rout.devname) || isrecordfile(rout.devname)) return nullptr;
-  return ropen(rout.devname);
-}
-
 // The field filters as the field editor calls them.
 int uidfilter(uint16_t key, char*) { return uidkey(int16_t(key)); }
 int devfilter(uint16_t key, char* text) { return devkey(int16_t(key), text); }
@@ -273,7 +266,8 @@ int16_t choosefile() {
       scrrestore(noticescreen, 0, screensize);
       return 0;
     }
-    FILE* file = openreportfile();
+    int refused = 0;
+    FILE* file = openreport(rout.devname, &refused);
     if (file) {
       rsetstream(file);
       return 1;

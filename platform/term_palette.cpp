@@ -4,7 +4,9 @@
 // some PC pairs so close that the text cannot be read: yellow on light grey,
 // the highlighted list entry, is nearly white on white. Such a pair gets the
 // nearest foreground that stands apart from its background.
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/term.h"
 
@@ -61,12 +63,8 @@ int distance(Rgb a, Rgb b) {
 // How a PC foreground shows on an 8-colour terminal (bright ones in bold).
 Rgb shown(int fg) { return fg & 8 ? termbold[fg & 7] : termplain[fg & 7]; }
 
-}  // namespace
-
-// The dark PC colour (0..7) to draw foreground fg (0..15) with on background
-// bg (0..7) on an 8-colour terminal; bold still marks a bright foreground.
-// Pairs the PC itself shows alike (black on black) stay as they are.
-int eightcolourfg(int fg, int bg) {
+// The nearest readable dark colour for fg on bg, worked out.
+int nearestreadable(int fg, int bg) {
   Rgb back = termplain[bg & 7];
   if (contrast(shown(fg), back) >= apart || contrast(pccolour[fg & 15], pccolour[bg & 7]) < apart)
     return fg & 7;
@@ -78,6 +76,22 @@ int eightcolourfg(int fg, int bg) {
     if (bestdistance < 0 || d < bestdistance) best = c, bestdistance = d;
   }
   return best;
+}
+
+}  // namespace
+
+// The dark PC colour (0..7) to draw foreground fg (0..15) with on background
+// bg (0..7) on an 8-colour terminal; bold still marks a bright foreground.
+// Pairs the PC itself shows alike (black on black) stay as they are. The 128
+// answers are worked out once, at the first call: every drawn cell asks.
+int eightcolourfg(int fg, int bg) {
+  static const auto table = [] {
+    std::array<std::array<uint8_t, 8>, 16> t{};
+    for (int f = 0; f < 16; f++)
+      for (int b = 0; b < 8; b++) t[f][b] = static_cast<uint8_t>(nearestreadable(f, b));
+    return t;
+  }();
+  return table[fg & 15][bg & 7];
 }
 
 }  // namespace platform
