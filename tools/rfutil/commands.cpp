@@ -23,14 +23,21 @@ std::string records(unsigned long long n) {
   return std::to_string(n) + (n == 1 ? " record" : " records");
 }
 
-// Refuses a record whose length does not suit the file (where: "FILE: record N").
-void checklength(const Layout& l, size_t size, const std::string& where, const std::string& target) {
-  if (!l.variable() && size != l.reclen)
+// How a message names record n (1-based) of a source.
+std::string recordname(const std::string& from, unsigned long long n) {
+  return from + ": record " + std::to_string(n);
+}
+
+// Refuses record n of from when its length does not suit the target file.
+void checklength(const Layout& l, size_t size, const std::string& from, unsigned long long n,
+                 const std::string& target) {
+  if (l.variable() ? size >= l.reclen : size == l.reclen) return;
+  std::string where = recordname(from, n);
+  if (!l.variable())
     throw Failure(where + ": length " + std::to_string(size) + " differs from the record length " +
                   std::to_string(l.reclen) + " of " + target);
-  if (l.variable() && size < l.reclen)
-    throw Failure(where + ": length " + std::to_string(size) + " is shorter than the fixed part (" +
-                  std::to_string(l.reclen) + ") of " + target);
+  throw Failure(where + ": length " + std::to_string(size) + " is shorter than the fixed part (" +
+                std::to_string(l.reclen) + ") of " + target);
 }
 
 // What an Insert status means for the user.
@@ -60,19 +67,19 @@ class Transaction {
   bool open = true;
 };
 
-// Inserts records one by one into f inside a transaction.
+// Inserts records one by one into f (whose layout is l) inside a transaction.
 class Inserter {
  public:
-  Inserter(RecordFile& file, const std::string& source) : f(file), from(source), l(f.stat()), buf(biggest) {}
+  Inserter(RecordFile& file, const Layout& layout, const std::string& source)
+      : f(file), from(source), l(layout), buf(biggest) {}
   // Inserts record number n (1-based) of the source.
   void insert(const char* rec, size_t size, unsigned long long n) {
-    std::string where = from + ": record " + std::to_string(n);
-    checklength(l, size, where, f.name());
+    checklength(l, size, from, n, f.name());
     std::copy(rec, rec + size, buf.begin());
     uint16_t len = static_cast<uint16_t>(size);
     int st = f.call(recmgr::opinsert, buf.data(), &len, 0);
     if (st != 0)
-      throw Failure(where + ": " + insertproblem(st) + " of " + f.name() + ": " + statusmessage(st) +
+      throw Failure(recordname(from, n) + ": " + insertproblem(st) + " of " + f.name() + ": " + statusmessage(st) +
                     "; nothing was written");
   }
 
@@ -135,7 +142,7 @@ int cmdload(const std::string& seqfile, const std::string& file) {
   InputFile in(seqfile);
   SeqReader reader(in);
   RecordFile f(file, recmgr::modenormal);
-  Inserter ins(f, seqfile);
+  Inserter ins(f, f.stat(), seqfile);
   Progress progress("loaded", 0);
   std::string rec;
   {
@@ -244,7 +251,7 @@ int cmdcopy(const std::string& from, const std::string& to) {
   if (dl.reclen != sl.reclen)
     throw Failure(from + " and " + to + " have different record lengths (" + std::to_string(sl.reclen) +
                   " and " + std::to_string(dl.reclen) + ")");
-  Inserter ins(dst, from);
+  Inserter ins(dst, dl, from);
   Walker walk(src, recmgr::opstepfirst, recmgr::opstepnext, 0);
   Progress progress("copied", sl.records);
   unsigned long long n = 0;

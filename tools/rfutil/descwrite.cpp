@@ -41,8 +41,7 @@ std::string filepart(const Layout& l) {
 
 // The type element of a segment (old-style keys: string or unsigned binary).
 std::string typeword(const uint8_t* seg, int key) {
-  uint16_t flags = get16(seg + 4);
-  int code = (flags & recmgr::kfext) ? seg[10] : (flags & recmgr::kfbinary) ? recmgr::ktunsigned : 0;
+  int code = segtypecode(seg);
   if (code == recmgr::ktlvar) code = recmgr::ktunsigned;  // a stored 13 is read as 14
   const char* name = keytypeword(code);
   if (!name) throw Failure("key " + std::to_string(key) + " has type code " + std::to_string(code) +

@@ -116,8 +116,15 @@ void createfile(const std::string& name, std::vector<uint8_t> layout, int replac
                         static_cast<int>(key.size()), replace ? 0 : -1);
   if (st == recmgr::stexists)
     throw Failure(name + ": cannot create: " + statusmessage(st) + "; it was left as it is (" + howtoreplace + ")");
+  if (st == 0) return;
   std::string folder = missingfolder(name);
-  if (st != 0) throw Failure(name + ": cannot create: " + (folder.empty() ? statusmessage(st) : folder));
+  throw Failure(name + ": cannot create: " + (folder.empty() ? statusmessage(st) : folder));
+}
+
+int segtypecode(const uint8_t* seg) {
+  uint16_t flags = get16(seg + 4);
+  if (flags & recmgr::kfext) return seg[10];
+  return (flags & recmgr::kfbinary) ? recmgr::ktunsigned : recmgr::ktstring;
 }
 
 std::string filekind(mode_t mode) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "recmgr/codes.h"
 #include "recmgr/recmgr.h"
 
 // The layout Stat reports, as raw bytes (file header, key segment
@@ -22,8 +23,12 @@ struct Layout {
   uint8_t dupptrs = 0;        // reserved linked-duplicate pointers not yet used
   uint16_t allocation = 0;    // pages to pre-allocate
   int segments = 0;
-  int variable() const { return fileflags & 0x0001; }
+  int variable() const { return fileflags & recmgr::ffvariable; }
 };
+
+// The key type code of a segment descriptor of a Stat buffer; an old-style
+// segment (no extended type) is a string or, binary, an unsigned integer.
+int segtypecode(const uint8_t* seg);
 
 class RecordFile {
  public:

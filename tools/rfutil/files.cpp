@@ -100,8 +100,9 @@ InputFile::InputFile(const std::string& p) : path(p) {
   fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) cannot(path, "read", errno);
   struct stat sb;
-  if (fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode)) bytes = sb.st_size;
-  if (fstat(fd, &sb) == 0 && S_ISDIR(sb.st_mode)) {
+  if (fstat(fd, &sb) != 0) return;
+  if (S_ISREG(sb.st_mode)) bytes = sb.st_size;
+  if (S_ISDIR(sb.st_mode)) {
     close(fd);
     fd = -1;
     cannot(path, "read", EISDIR);

@@ -60,7 +60,6 @@ class OutputFile {
   void write(const std::string& s) { write(s.data(), s.size()); }
   // Flushes, syncs and renames into place (or, written directly, flushes).
   void commit();
-  const std::string& name() const { return path; }
   // True when the bytes go where standard output goes ("-", or a link to
   // it): messages for the user must then go to standard error.
   bool onstdout() const { return tostdout; }

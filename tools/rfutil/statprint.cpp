@@ -39,8 +39,7 @@ const char* yesno(int b) { return b ? "Yes" : "No"; }
 
 // The type label of a segment (old-style keys: string or unsigned binary).
 std::string typelabel(const uint8_t* seg) {
-  uint16_t flags = get16(seg + 4);
-  int code = (flags & recmgr::kfext) ? int(seg[10]) : (flags & recmgr::kfbinary) ? int(recmgr::ktunsigned) : int(recmgr::ktstring);
+  int code = segtypecode(seg);
   return code < 16 ? typelabels[code] : "Type" + std::to_string(code);
 }
 
