@@ -133,11 +133,11 @@ int rebuild(OpenFile& f) {
 }
 
 // Compares the file's stamp with the one its orders were built from (at
-// most every checkms unless forced) and rebuilds on a change.
-int refresh(OpenFile& f, int force) {
+// most every checkms) and rebuilds on a change.
+int refresh(OpenFile& f) {
   LegacyFile& lf = *f.legacy;
   auto now = std::chrono::steady_clock::now();
-  if (!force && now - lf.checked < std::chrono::milliseconds(checkms)) return stok;
+  if (now - lf.checked < std::chrono::milliseconds(checkms)) return stok;
   lf.checked = now;
   lf.rd.forget();
   legacy::Stamp cur;
@@ -448,7 +448,7 @@ int legacyopen(const char* path, OpenFile& f, std::string& why) {
 // no version byte for pre-6 files, the 6.x version and spare duplicate
 // pointers for key number -1.
 int legacystatcall(OpenFile& f, Call& c) {
-  int st = refresh(f, 0);
+  int st = refresh(f);
   if (st != stok) return st;
   if ((st = countunique(f)) != stok) return st;
   const legacy::Layout& lay = f.legacy->rd.layout();
@@ -472,7 +472,7 @@ int legacystatcall(OpenFile& f, Call& c) {
 int legacylookup(OpenFile& f, StmtId kind, int k, const std::string& sk, int64_t seq, Found& out,
                  int* found) {
   *found = 0;
-  int st = refresh(f, 0);
+  int st = refresh(f);
   for (int attempt = 0; st == stok; attempt++) {
     if ((st = ensure(f, k)) != stok) return st;
     const Order& o = *f.legacy->orders[static_cast<size_t>(k)];
@@ -487,7 +487,7 @@ int legacylookup(OpenFile& f, StmtId kind, int k, const std::string& sk, int64_t
 }
 
 int legacydirect(OpenFile& f, uint32_t id, std::vector<uint8_t>& rec) {
-  int st = refresh(f, 0);
+  int st = refresh(f);
   for (int attempt = 0; st == stok; attempt++) {
     std::string why;
     st = f.legacy->rd.record(id, rec, why);
@@ -527,7 +527,7 @@ int legacystep(OpenFile& f, StmtId kind, uint32_t from, Found& out, int* found) 
   *found = 0;
   int dir = kind == sqstepfirst || kind == sqstepnext ? 1 : -1;
   if (kind == sqstepfirst || kind == sqsteplast) from = 0;
-  int st = refresh(f, 0);
+  int st = refresh(f);
   for (int attempt = 0; st == stok; attempt++) {
     std::string why;
     uint32_t pos = 0;

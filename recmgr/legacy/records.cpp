@@ -12,11 +12,17 @@ namespace legacy::detail {
 namespace {
 
 // Pre-6: 1 when the file offset is the start of a slot on a data page.
-int isslot(State& s, uint32_t addr, std::string& why) {
+// datapage keeps, per page, whether its header says data (-1 not read yet),
+// so that a chain of many slots on one page reads its header once.
+int isslot(State& s, uint32_t addr, std::vector<int8_t>& datapage, std::string& why) {
   uint32_t pg = addr / s.src.ps, off = addr % s.src.ps;
   if (pg == 0 || pg >= s.src.npages || off < pageheader) return 0;
-  uint8_t head[pageheader];
-  if (s.src.readat(static_cast<uint64_t>(pg) * s.src.ps, pageheader, head, why) || !(head[phdatabyte] & phdatabit)) return 0;
+  if (datapage[pg] < 0) {
+    uint8_t head[pageheader];
+    datapage[pg] = !s.src.readat(static_cast<uint64_t>(pg) * s.src.ps, pageheader, head, why) &&
+                   (head[phdatabyte] & phdatabit);
+  }
+  if (!datapage[pg]) return 0;
   return (off - pageheader) % s.h.physlen == 0 && (off - pageheader) / s.h.physlen < s.slots;
 }
 
@@ -141,10 +147,12 @@ int nextpage(State& s, uint32_t number, int dir, uint32_t& next, std::string& wh
 int collectfree(State& s, std::string& why) {
   if (s.h.form != formpre6 || s.freeread) return stok;
   std::vector<uint32_t> seen;
+  std::vector<int8_t> datapage;
+  if (s.h.freechain != none32) datapage.assign(s.src.npages, -1);
   for (uint32_t addr = s.h.freechain; addr != none32;) {
     // A deleted slot holds the next address in its first 4 bytes.
     if (addr > s.src.size - 4) return fail(why, stio, "the free-record chain points outside the file");
-    if (!isslot(s, addr, why)) return fail(why, stio, "the free-record chain names no record slot");
+    if (!isslot(s, addr, datapage, why)) return fail(why, stio, "the free-record chain names no record slot");
     if (seen.size() > s.src.size / s.h.physlen) return fail(why, stio, "the free-record chain has a loop");
     seen.push_back(addr);
     uint8_t next[4];

@@ -92,6 +92,14 @@ const Damage pre6[] = {
     {"more keys than blocks", [](std::string& b, const Plan&, const Output&) { put16(b, 0x14, 5); }, 2},
     {"free chain outside", [](std::string& b, const Plan&, const Output&) { legacygen::putswapped(b, 0x10, 0x7FFFFFF0); }, 2},
     {"free chain off a slot", [](std::string& b, const Plan& s, const Output& o) { legacygen::putswapped(b, 0x10, o.slotat[s.deleted.back()] + 1); }, 2},
+    {"free chain at a slot place of a page that holds no records", [](std::string& b, const Plan& s, const Output& o) {
+       uint32_t pg = 1;
+       while (std::count(o.datapages.begin(), o.datapages.end(), pg)) pg++;
+       // The chain's last slot goes on to just past that page's header, where
+       // the chain then ends.
+       legacygen::putswapped(b, o.slotat[s.deleted.front()], pg * s.ps + 6);
+       legacygen::putswapped(b, pg * s.ps + 6, 0xFFFFFFFF);
+     }, 2},
     {"free chain loop", [](std::string& b, const Plan& s, const Output& o) {
        legacygen::putswapped(b, o.slotat[s.deleted.front()], o.slotat[s.deleted.back()]);
      }, 2},
