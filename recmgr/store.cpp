@@ -220,6 +220,14 @@ int readsegments(Store& st) {
   return rc == SQLITE_DONE ? stok : sqlstatus(rc, stfilelocked);
 }
 
+// A version 1 file holds one ACS, which every key sorted by an ACS uses,
+// whatever number its segments were created with.
+void oneacs(FileDef& def) {
+  for (Key& key : def.keys)
+    for (Segment& g : key.segs)
+      if (g.flags & kfacs) g.acsno = 0;
+}
+
 // Reads the ACS rows of a version 2 file; their numbers must run from 0.
 // Returns a status.
 int readacs(Store& st) {
@@ -343,6 +351,7 @@ int storeopen(const char* path, int readonly, Store& st) {
   int status = readfilerow(st, &oldform);
   if (status == stok && !oldform) status = readacs(st);
   if (status == stok) status = readsegments(st);
+  if (status == stok && oldform) oneacs(st.def);
   if (status == stok && checklayout(st.def) != stok) status = stio;
   return status;
 }

@@ -2,7 +2,6 @@
 // the table of values in collation order; segmented keys of mixed types; null
 // keys; alternate collating sequences, one per key.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include "recmgr/collate.h"
 #include "tests/common/tempdir.h"
 #include "tests/recmgr/rmfixture.h"
+#include "tests/recmgr/sqlfile.h"
 #include "tests/recmgr/typeorder.h"
 
 using namespace recmgr;
@@ -206,31 +206,29 @@ TEST(Collate, EachKeySortsThroughItsOwnSequenceAndStatReturnsEveryTable) {
 
 TEST(Collate, AFileOfTheFirstFormWithItsOneSequenceStillOpens) {
   // A file as the first version of the form kept it: its one ACS in rmfile,
-  // no table of numbered sequences.
-  testcommon::TempDir dir;
-  std::string path = dir.file("v1.dat");
-  std::string acs = rmtest::acsblock("ALLCAPS", toupperbyte);
-  {
+  // no table of numbered sequences. That one ACS is the sequence of every key
+  // sorted by one, whatever sequence number its segments were created with.
+  for (int acsno : {0, 3}) {
+    SCOPED_TRACE("segment sequence number " + std::to_string(acsno));
+    testcommon::TempDir dir;
+    std::string path = dir.file("v1.dat");
+    std::string acs = rmtest::acsblock("ALLCAPS", toupperbyte);
+    {
+      RmFile f;
+      ASSERT_EQ(f.make(path, rmtest::createbuffer(20, 512, {{{1, 1, kfdup | kfacs, ktstring}}}, 0, acs)), 0);
+      fillsequences(f);
+    }
+    rmtest::sqlonfile(path, "UPDATE rmfile SET version = 1, acs = (SELECT block FROM rmacs WHERE n = 0);"
+                            " DROP TABLE rmacs; UPDATE rmseg SET acsno = " + std::to_string(acsno) + ";");
     RmFile f;
-    ASSERT_EQ(f.make(path, rmtest::createbuffer(20, 512, {{{1, 1, kfdup | kfacs, ktstring}}}, 0, acs)), 0);
-    fillsequences(f);
+    ASSERT_EQ(f.open(path), 0);
+    EXPECT_EQ(rmtest::walk(f, 0, opgetfirst, opgetnext, tagat), "15342");
+    std::string st;
+    ASSERT_EQ(f.stat(st, 1000), 0);
+    EXPECT_EQ(st.substr(32), acs);
+    ASSERT_EQ(f.insert(rec("b", '6')), 0);  // and it can still be written
+    EXPECT_EQ(rmtest::walk(f, 0, opgetfirst, opgetnext, tagat), "153642");
   }
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "UPDATE rmfile SET version = 1, acs = (SELECT block FROM rmacs WHERE n = 0);"
-                         " DROP TABLE rmacs;",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
-  RmFile f;
-  ASSERT_EQ(f.open(path), 0);
-  EXPECT_EQ(rmtest::walk(f, 0, opgetfirst, opgetnext, tagat), "15342");
-  std::string st;
-  ASSERT_EQ(f.stat(st, 1000), 0);
-  EXPECT_EQ(st.substr(32), acs);
-  ASSERT_EQ(f.insert(rec("b", '6')), 0);  // and it can still be written
-  EXPECT_EQ(rmtest::walk(f, 0, opgetfirst, opgetnext, tagat), "153642");
 }
 
 class Segmented : public ::testing::Test {
