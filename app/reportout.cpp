@@ -65,7 +65,7 @@ int rprintf(const char* format, ...) {
   va_end(again);
   if (n < 0) return n;
   int len = int(strnlen(text, size_t(n)));
-  if (rout.tofile && rout.stream) fputs(text, rout.stream);
+  if (rout.tofile && rout.stream) fwrite(text, 1, size_t(len), rout.stream);
   echo(text, len);
   return n;
 }

@@ -63,10 +63,9 @@ int opopenfile(Call& c) {
   if (st != stok) return st;
   if (!knownmode(c.keynum)) return stbadop;
   FileForm form = formunknown;
-  st = probefile(name.c_str(), &form);
-  if (st != stok) return st;
   struct stat sb;
-  if (stat(name.c_str(), &sb) != 0) return stnofile;
+  st = probefile(name.c_str(), &form, &sb);
+  if (st != stok) return st;
   st = openconflict(sb.st_dev, sb.st_ino, c.keynum);
   if (st != stok) return st;
   auto f = std::make_unique<OpenFile>();

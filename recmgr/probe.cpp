@@ -92,13 +92,12 @@ int cutshort(const uint8_t* head, off_t size) {
 // read can wait forever) is "not found" before it is opened; the open does
 // not wait either, for a name changed in between, and the type is checked
 // again on what was opened.
-int probefile(const char* path, FileForm* form) {
-  struct stat sb;
-  if (stat(path, &sb) != 0) return errnostatus(errno);
-  if (!S_ISREG(sb.st_mode)) return stnofile;
+int probefile(const char* path, FileForm* form, struct stat* sb) {
+  if (stat(path, sb) != 0) return errnostatus(errno);
+  if (!S_ISREG(sb->st_mode)) return stnofile;
   int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errnostatus(errno);
-  if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
+  if (fstat(fd, sb) != 0 || !S_ISREG(sb->st_mode)) {
     close(fd);
     return stnofile;
   }
@@ -108,7 +107,7 @@ int probefile(const char* path, FileForm* form) {
   close(fd);
   if (n < 0) return errnostatus(err);
   int st = classify(head, n, form);
-  if (st == stok && *form == formours && cutshort(head, sb.st_size)) return stio;
+  if (st == stok && *form == formours && cutshort(head, sb->st_size)) return stio;
   return st;
 }
 
