@@ -10,13 +10,6 @@ namespace {
 
 constexpr uint16_t maxkeys = 119;
 
-// 6.x: the FCR copy (page 0 or 1) with the higher u32 usage count; page 0 on a tie
-// or when page 1 is not an FCR.
-uint32_t currentfcr(const uint8_t* p0, const uint8_t* p1) {
-  if (p1[0] != 'F' || p1[1] != 'C' || p1[2] != 0 || p1[3] != 0) return 0;
-  return get32(p1 + fcrusage) > get32(p0 + fcrusage) ? 1 : 0;
-}
-
 // Checks the file size against the page size and reads the current FCR into fcr.
 int locatefcr(Source& src, int form, Header& h, std::vector<uint8_t>& fcr, std::string& why) {
   uint8_t head[16];
@@ -141,6 +134,11 @@ int checklengths(const Source& src, const Header& h, std::string& why) {
 }
 
 }  // namespace
+
+uint32_t currentfcr(const uint8_t* p0, const uint8_t* p1) {
+  if (p1[0] != 'F' || p1[1] != 'C' || p1[2] != 0 || p1[3] != 0) return 0;
+  return get32(p1 + fcrusage) > get32(p0 + fcrusage) ? 1 : 0;
+}
 
 int readheader(Source& src, int form, Header& h, std::string& why) {
   h = Header{};

@@ -171,6 +171,11 @@ int fail(std::string& why, int status, std::string text);
 // Reads and checks the current FCR and the key definitions.
 int readheader(Source& src, int form, Header& h, std::string& why);
 
+// 6.x: the FCR copy (0 or 1) in force, from the starts of pages 0 and 1: the
+// one with the higher u32 usage count; page 0 on a tie or when page 1 is not
+// an FCR.
+uint32_t currentfcr(const uint8_t* p0, const uint8_t* p1);
+
 // The slot layout for a header's record form and linked-key count.
 SlotLayout slotlayout(int form, int variable, int truncate, uint16_t reclen, int nlinked);
 

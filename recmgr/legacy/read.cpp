@@ -136,8 +136,7 @@ int Reader::currentstamp(Stamp& out, std::string& why) {
     if (out.size < static_cast<uint64_t>(i + 1) * s->src.ps ||
         s->src.readat(static_cast<uint64_t>(i) * s->src.ps, sizeof fcr[i], fcr[i], why))
       return stio;
-  uint32_t cur = 0;
-  if (copies == 2 && fcr[1][0] == 'F' && fcr[1][1] == 'C' && get32(fcr[1] + fcrusage) > get32(fcr[0] + fcrusage)) cur = 1;
+  uint32_t cur = copies == 2 ? currentfcr(fcr[0], fcr[1]) : 0;
   const uint8_t* f = fcr[cur];
   out.fcrpage = cur;
   out.usage = copies == 2 ? get32(f + fcrusage) : 0;
