@@ -19,10 +19,12 @@ enum PhysState { physstart, physat };
 
 struct LegacyFile;  // legacy_store.cpp
 
-// The Get Next or Previous statement kept positioned between calls (cursor.cpp).
-struct Walk;
-struct WalkEnd {
-  void operator()(Walk* w) const;
+// Which kept walk statement (sqwalknext, sqwalkprev) is positioned between
+// calls, on which key path and in which held read (cursor.cpp).
+struct Walk {
+  int on = -1;  // the statement positioned, -1 none
+  int keynum = 0;
+  uint64_t serial = 0;
 };
 
 struct OpenFile {
@@ -46,8 +48,7 @@ struct OpenFile {
   int form = formours;
   int version = 0;
   std::shared_ptr<LegacyFile> legacy;
-  // Kept walk statements; declared after store, so finalized before it closes.
-  std::unique_ptr<Walk, WalkEnd> walk;
+  Walk walk;
 };
 
 // The arguments of one call, with biases taken apart.

@@ -52,7 +52,7 @@ constexpr Lookup lookups[lookupkinds] = {
     {"1", "DESC"},                            // last
 };
 
-constexpr const char* plainsql[sqcount - lookupkinds] = {
+constexpr const char* plainsql[sqwalknext - lookupkinds] = {
     "SELECT data FROM rmrec WHERE id = ?1",
     "SELECT sk, seq FROM rmidx WHERE id = ?2 AND k = ?1",
     "SELECT id, data FROM rmrec ORDER BY id ASC LIMIT 1",
@@ -85,6 +85,7 @@ std::string lookupsql(int kind, int limit = 1) {
 // SQL text of any kept statement.
 std::string stmtsql(StmtId id) {
   if (id < lookupkinds) return lookupsql(id);
+  if (id == sqwalknext || id == sqwalkprev) return lookupsql(id == sqwalknext ? sqnext : sqprev, 0);
   return plainsql[id - lookupkinds];
 }
 
@@ -327,7 +328,6 @@ int storeexec(Store& st, const char* sql) {
   return sqlite3_exec(st.db, sql, nullptr, nullptr, nullptr);
 }
 
-std::string walksql(StmtId id) { return lookupsql(id, 0); }
 
 sqlite3_stmt* storestmt(Store& st, StmtId id) {
   sqlite3_stmt*& s = st.stmts[id];

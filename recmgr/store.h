@@ -28,6 +28,9 @@ enum StmtId {
   sqsetcounts,    // ?1 nrecs, ?2 nextseq
   squniq,         // -> k, uniq
   sqadduniq,      // ?1 k, ?2 delta
+  // Next and Previous without their LIMIT: statements a kept walk steps along
+  // the index (cursor.cpp).
+  sqwalknext, sqwalkprev,
   sqcount
 };
 
@@ -66,10 +69,6 @@ int storememory(const FileDef& def, Store& st);
 
 // The prepared statement (reset, bindings cleared), or null when preparing failed.
 sqlite3_stmt* storestmt(Store& st, StmtId id);
-
-// SQL text of lookup id (sqequal ... sqlast) without its LIMIT: a statement
-// that can be stepped on along the index.
-std::string walksql(StmtId id);
 
 // Status for an SQLite result code; lockstatus is the status for a lock.
 // SQLITE_NOMEM is remembered for outofmemory() (fileform.h).
