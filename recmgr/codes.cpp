@@ -31,6 +31,7 @@ constexpr StatusText statustexts[] = {
     {stmodkey, "modifiable key value error"},
     {stbadname, "invalid file name"},
     {stnofile, "file not found"},
+    {stpreimage, "pre-image open error"},
     {stclose, "close error"},
     {stdiskfull, "disk full"},
     {stinactive, "record manager inactive"},

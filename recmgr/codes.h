@@ -69,6 +69,7 @@ enum Status : int {
   stmodkey = 10,       // a key that may not change was changed
   stbadname = 11,      // invalid file name
   stnofile = 12,       // file not found
+  stpreimage = 14,     // a killed writer's change is not rolled back (its journal, our pre-image)
   stclose = 17,        // close error
   stdiskfull = 18,     // disk full
   stinactive = 20,     // record manager inactive (not started yet)

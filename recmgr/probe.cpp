@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "recmgr/codes.h"
+#include "recmgr/journal.h"
 #include "recmgr/legacy/legacy.h"
 
 namespace recmgr {
@@ -107,7 +108,10 @@ int probefile(const char* path, FileForm* form, struct stat* sb) {
   close(fd);
   if (n < 0) return errnostatus(err);
   int st = classify(head, n, form);
-  if (st == stok && *form == formours && cutshort(head, sb->st_size)) return stio;
+  // With a killed writer's journal beside it the file may hold part of the
+  // change (its header written, its new pages not yet): Open rolls the change
+  // back first and looks again.
+  if (st == stok && *form == formours && !journalbeside(path) && cutshort(head, sb->st_size)) return stio;
   return st;
 }
 

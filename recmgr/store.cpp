@@ -11,7 +11,9 @@
 #include "recmgr/codes.h"
 #include "recmgr/engine.h"
 #include "recmgr/fileform.h"
+#include "recmgr/journal.h"
 #include "recmgr/probe.h"
+#include "recmgr/sidefiles.h"
 
 namespace recmgr {
 namespace {
@@ -292,16 +294,82 @@ int buildfile(const std::string& path, const FileDef& def) {
   return status == stio ? stcreateio : status;
 }
 
-}  // namespace
-
 // Finalizes the kept statements and closes the connection.
-Store::~Store() {
-  for (sqlite3_stmt*& s : stmts) {
+void closestore(Store& st) {
+  for (sqlite3_stmt*& s : st.stmts) {
     if (s) sqlite3_finalize(s);
     s = nullptr;
   }
-  if (db) sqlite3_close_v2(db);
+  if (st.db) sqlite3_close_v2(st.db);
+  st.db = nullptr;
 }
+
+// Status of an Open stopped by a change a killed writer left unfinished;
+// never returned to a caller (storeopen settles it first).
+constexpr int stpending = -1;
+
+// Opens the connection (read-only, or for reading and writing) and reads the
+// layout into st; stpending when a journal that must be rolled back stops a
+// read-only connection. Returns a status.
+int openlayout(const char* path, int readonly, Store& st) {
+  closestore(st);
+  st.def = FileDef();
+  st.readonly = readonly;
+  int rc = connect(path, readonly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, st);
+  if (rc != SQLITE_OK) return sqlstatus(rc, stfilelocked);
+  int oldform = 0;
+  int status = readfilerow(st, &oldform);
+  if (status != stok && sqlite3_extended_errcode(st.db) == SQLITE_READONLY_ROLLBACK) return stpending;
+  if (status == stok && !oldform) status = readacs(st);
+  if (status == stok) status = readsegments(st);
+  if (status == stok && oldform) oneacs(st.def);
+  if (status == stok && checklayout(st.def) != stok) status = stio;
+  return status;
+}
+
+// Rolls back the unfinished change of the file at path: the storage library
+// does so when a connection that may write first reads it. Returns a status.
+int rollback(const char* path) {
+  Store st;
+  int rc = connect(path, SQLITE_OPEN_READWRITE, st);
+  if (rc == SQLITE_OK) rc = storeexec(st, "SELECT count(*) FROM sqlite_schema");
+  return rc == SQLITE_OK && !journalbeside(path) ? stok : sqlstatus(rc, stfilelocked);
+}
+
+// Opens, read-only, a private copy of path with its unfinished change rolled
+// back, the board's files left as they are; the copy is gone from the folder
+// once it is open. Status 14 when no copy can be made, with the reason.
+int openrolledback(const char* path, Store& st) {
+  for (int tries = 0; tries < 3; tries++) {
+    std::string copy, why;
+    int got = copywithjournal(path, &copy, &why);
+    if (got == 2) return stfilelocked;
+    if (got == 1) {
+      // Rolled back meanwhile by someone who may write: the file itself serves.
+      int status = openlayout(path, 1, st);
+      if (status != stpending) return status;
+      continue;
+    }
+    if (got < 0) {
+      openreasontext() = journalname(path) + ": an interrupted change must be rolled back by a user who may write " +
+                         path + " (" + why + ")";
+      return stpreimage;
+    }
+    int status = rollback(copy.c_str());
+    FileForm form = formunknown;
+    struct stat sb;
+    if (status == stok) status = probefile(copy.c_str(), &form, &sb);
+    if (status == stok) status = openlayout(copy.c_str(), 1, st);
+    dropcopy(copy);
+    if (status == stpending) status = stio;
+    return status;
+  }
+  return stfilelocked;
+}
+
+}  // namespace
+
+Store::~Store() { closestore(*this); }
 
 int sqlstatus(int rc, int lockstatus) {
   if ((rc & 0xFF) == SQLITE_NOMEM) noteoutofmemory();
@@ -343,17 +411,20 @@ sqlite3_stmt* storestmt(Store& st, StmtId id) {
 }
 
 int storeopen(const char* path, int readonly, Store& st) {
-  st.readonly = readonly || unwritable(path);
-  int flags = st.readonly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-  int rc = connect(path, flags, st);
-  if (rc != SQLITE_OK) return sqlstatus(rc, stfilelocked);
-  int oldform = 0;
-  int status = readfilerow(st, &oldform);
-  if (status == stok && !oldform) status = readacs(st);
-  if (status == stok) status = readsegments(st);
-  if (status == stok && oldform) oneacs(st.def);
-  if (status == stok && checklayout(st.def) != stok) status = stio;
-  return status;
+  int maywrite = !unwritable(path);
+  int status = openlayout(path, readonly || !maywrite, st);
+  if (status != stpending) return status;
+  // A killed writer's change is still in the file: an opener that may write
+  // rolls it back (for this alone when it opens read-only) and opens again;
+  // one that may not reads a private copy with the change rolled back.
+  if (maywrite && rollback(path) == stok) {
+    FileForm form = formunknown;
+    struct stat sb;
+    status = probefile(path, &form, &sb);
+    if (status == stok) status = openlayout(path, readonly, st);
+    if (status != stpending) return status;
+  }
+  return openrolledback(path, st);
 }
 
 int storememory(const FileDef& def, Store& st) {
@@ -368,16 +439,21 @@ int storememory(const FileDef& def, Store& st) {
 
 // Creates a new record file. It is built under a name of its own beside the
 // target and renamed over it at the end, so a failed Create leaves an old file
-// as it was and no new one.
+// as it was and no new one. Side files left at the name are removed just
+// before the rename (an old file's unfinished change rolled back first), so
+// the new file is never taken with an earlier file's journal.
 int storecreate(const char* path, const FileDef& def, int replace) {
   struct stat sb;
-  if (stat(path, &sb) == 0) {
+  int exists = stat(path, &sb) == 0;
+  if (exists) {
     if (!replace) return stexists;
     if (!S_ISREG(sb.st_mode)) return stcreateio;
   }
   std::string temp = std::string(path) + ".rzcreate";
   unlink(temp.c_str());
   int status = buildfile(temp, def);
+  if (status == stok && exists && journalbeside(path)) rollback(path);
+  if (status == stok && removesidefiles(path, nullptr) != 0) status = stcreateio;
   if (status == stok && rename(temp.c_str(), path) != 0) status = stcreateio;
   if (status != stok) unlink(temp.c_str());
   return status;

@@ -3,9 +3,15 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "recmgr/byteorder.h"
 #include "recmgr/codes.h"
 #include "recmgr/fileform.h"
+#include "recmgr/sidefiles.h"
+#include "termtext/visible.h"
 #include "tools/rfutil/failure.h"
 #include "tools/rfutil/files.h"
 
@@ -105,9 +111,11 @@ void createfile(const std::string& name, std::vector<uint8_t> layout, int replac
                 const std::string& howtoreplace) {
   if (!recmgr::present()) throw Failure("the record manager could not start");
   struct stat sb;
-  if (lstat(name.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode))
+  int exists = lstat(name.c_str(), &sb) == 0;
+  if (exists && !S_ISREG(sb.st_mode))
     throw Failure(name + ": cannot create: it exists and is not a regular file (" + filekind(sb.st_mode) +
                   "); record files are created only as regular files");
+  if (!exists || replace) clearsidefiles(name);
   uint8_t pos[recmgr::posblocksize] = {};
   std::vector<char> key(name.begin(), name.end());
   key.push_back(0);
@@ -119,6 +127,27 @@ void createfile(const std::string& name, std::vector<uint8_t> layout, int replac
   if (st == 0) return;
   std::string folder = missingfolder(name);
   throw Failure(name + ": cannot create: " + (folder.empty() ? statusmessage(st) : folder));
+}
+
+void clearsidefiles(const std::string& name) {
+  std::vector<std::string> found = recmgr::sidefiles(name);
+  if (found.empty()) return;
+  struct stat sb;
+  if (found[0] == name + "-journal" && stat(name.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) {
+    try {
+      RecordFile f(name, recmgr::modenormal);  // its Open rolls the change back
+    } catch (const Failure&) {
+      // Not a record file, or one that cannot be opened: its side files go.
+    }
+  }
+  std::vector<std::string> removed;
+  int err = recmgr::removesidefiles(name, &removed);
+  for (const std::string& r : removed)
+    std::fprintf(stderr, "rfutil: removed %s, left beside %s by an earlier file of that name\n",
+                 termtext::visible(r).c_str(), termtext::visible(name).c_str());
+  if (err)
+    throw Failure(recmgr::sidefiles(name)[0] + ", left beside " + name +
+                  ", cannot be removed: " + std::strerror(err) + "; a new file there would be taken with it");
 }
 
 int segtypecode(const uint8_t* seg) {

@@ -68,5 +68,12 @@ int enginecall(int op);
 void createfile(const std::string& name, std::vector<uint8_t> layout, int replace,
                 const std::string& howtoreplace);
 
+// Makes sure nothing the storage library would take as a record file's side
+// file (NAME-journal, NAME-wal, NAME-shm) lies beside name before a new file
+// is written there: an unfinished change of a record file at name is rolled
+// back by opening it, then the side files are removed, each named on
+// standard error. Throws Failure when one cannot be removed.
+void clearsidefiles(const std::string& name);
+
 // What a file that is not a regular one is ("a symbolic link", "a FIFO"...).
 std::string filekind(mode_t mode);
