@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,6 +63,8 @@ const Case cases[] = {
     {"writer", {writerbin, "@"}, {answers, "qorpnqt2.dat"}, {}, 4},
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class Crash : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
@@ -105,26 +108,54 @@ class Crash : public ::testing::TestWithParam<Case> {
     return testcommon::runprocess(with(as, with({rfutilbin}, args)), dir, "", env);
   }
 
-  // What a reader sees of the files of c in dir.
-  std::string observe(const Case& c, const std::string& dir, const std::vector<std::string>& as) {
-    std::string seen;
-    auto note = [&](const std::string& what, const testcommon::ProcessResult& r, bool dropdate) {
+  // What a reader sees of the files of c in dir: rfutil stat and save of
+  // each record file, each output's bytes, rodazir's three reports (their
+  // date lines left out), in that order whatever order they ran in; with
+  // reportsfirst rodazir runs first. afterfirst is called once the first
+  // program has run.
+  std::string observe(const Case& c, const std::string& dir, const std::vector<std::string>& as,
+                      bool reportsfirst = false, const std::function<void()>& afterfirst = [] {}) {
+    std::string files, reports;
+    int ran = 0;
+    auto note = [&](std::string& into, const std::string& what, const testcommon::ProcessResult& r, bool dropdate) {
+      if (ran++ == 0) afterfirst();
       std::string out = r.out;
       if (dropdate) out.erase(0, out.find('\n') + 1);
-      seen += "== " + what + ": status " + std::to_string(r.status) + "\n" + out + r.err;
+      into += "== " + what + ": status " + std::to_string(r.status) + "\n" + out + r.err;
     };
-    for (const std::string& f : c.files) {
-      note("stat " + f, rfutil({"stat", f}, dir, as), false);
-      note("save " + f, rfutil({"save", f, "-"}, dir, as), false);
+    auto readfiles = [&] {
+      for (const std::string& f : c.files) {
+        note(files, "stat " + f, rfutil({"stat", f}, dir, as), false);
+        note(files, "save " + f, rfutil({"save", f, "-"}, dir, as), false);
+      }
+      for (const std::string& f : c.outputs) files += "== " + f + "\n" + testcommon::readfile(dir + "/" + f);
+    };
+    auto readreports = [&] {
+      const std::vector<std::vector<std::string>> runs = {
+          {"poll", "FAVORITE COLOR", "-o", "-"},
+          {"questionnaire", "CLUB SURVEY", "-o", "-"},
+          {"user", "John Doe", "CLUB SURVEY", "-o", "-"}};
+      for (const auto& args : runs)
+        note(reports, "rodazir " + args[0],
+             testcommon::runprocess(with(as, with({reltest::rodazir()}, args)), dir, "", env), true);
+    };
+    if (reportsfirst) readreports();
+    readfiles();
+    if (!reportsfirst) readreports();
+    return files + reports;
+  }
+
+  // "" when no journal the storage library would play back lies beside the
+  // record files in dir, else what is wrong. Such a journal starts with
+  // a byte other than zero; one that does not (a run killed before it wrote
+  // the journal's header) is only an empty file.
+  static std::string journalsleft(const std::vector<std::string>& files, const std::string& dir) {
+    std::string left;
+    for (const std::string& f : files) {
+      std::string j = testcommon::readfile(dir + "/" + f + "-journal");
+      if (!j.empty() && j[0] != 0) left += f + "-journal is still there; ";
     }
-    for (const std::string& f : c.outputs) seen += "== " + f + "\n" + testcommon::readfile(dir + "/" + f);
-    const std::vector<std::vector<std::string>> reports = {
-        {"poll", "FAVORITE COLOR", "-o", "-"},
-        {"questionnaire", "CLUB SURVEY", "-o", "-"},
-        {"user", "John Doe", "CLUB SURVEY", "-o", "-"}};
-    for (const auto& args : reports)
-      note("rodazir " + args[0], testcommon::runprocess(with(as, with({reltest::rodazir()}, args)), dir, "", env), true);
-    return seen;
+    return left;
   }
 
   // A copy of the base folder's files in a new folder.
@@ -194,17 +225,16 @@ class Crash : public ::testing::TestWithParam<Case> {
         EXPECT_TRUE(std::count(good.begin(), good.end(), o)) << at << ", read by nobody:\n" << o;
         seen.insert(o);
       }
-      std::string mine = observe(c, d.path(), {});
+      // The owner's first reader rolls the change back: rfutil (stat of the
+      // first file) at odd kill points, rodazir (all five files) at even ones.
+      std::string firstleft = "not run";
+      std::vector<std::string> firstread = c.files;
+      if (k % 2 && !firstread.empty()) firstread.resize(1);
+      std::string mine = observe(c, d.path(), {}, k % 2 == 0, [&] { firstleft = journalsleft(firstread, d.path()); });
       EXPECT_TRUE(std::count(good.begin(), good.end(), mine)) << at << ":\n" << mine;
+      EXPECT_EQ(firstleft, "") << at << ", after the owner's first " << (k % 2 ? "rfutil" : "rodazir");
       seen.insert(mine);
       EXPECT_EQ(seen.size(), 1u) << at << ": the owner and nobody saw different states";
-      // A journal the storage library would play back starts with a byte
-      // other than zero; one that does not (a run killed before it wrote
-      // the journal's header) is only an empty file.
-      for (const std::string& f : c.files) {
-        std::string j = testcommon::readfile(d.file(f + "-journal"));
-        EXPECT_TRUE(j.empty() || j[0] == 0) << at << ": the owner's Open left the journal";
-      }
       if (::testing::Test::HasFailure()) break;  // one kill point's failures are enough to read
     }
     return points;
