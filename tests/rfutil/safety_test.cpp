@@ -3,13 +3,17 @@
 // and standard output as they are; every failure is a message that names the
 // file and the cause and leaves the target as it was.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "tests/common/tempdir.h"
 #include "tests/common/tmux.h"
@@ -249,57 +253,117 @@ TEST_F(Safety, AMemoryLimitGivesAMessageNotACrash) {
   EXPECT_GT(failed, 0);  // some limit was low enough to matter
 }
 
+// Runs rfutil in dir with the crash library preloaded: killed with SIGKILL
+// at its k-th write, sync, truncation, rename or unlink (0: never); count
+// names a file that gets the number of such calls of a run that ends.
+testcommon::ProcessResult killedat(const std::vector<std::string>& args, const std::string& dir, long k,
+                                   const std::string& count = "") {
+  std::vector<std::string> argv = {rfutilbin};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testcommon::runprocess(argv, dir, "",
+                                {"LD_PRELOAD=" RODAZIR_CRASHPOINT, "RODAZIR_CRASH_AT=" + std::to_string(k),
+                                 "RODAZIR_CRASH_COUNT=" + count, "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+}
+
+// save over a file and a load of 60000 records (a transaction large enough
+// that pages reach the file before the commit), each killed at a quarter,
+// half and three quarters of its writes: the old file or the whole new one.
 TEST_F(Safety, AKilledRunLeavesTheOldFileOrTheWholeNewOne) {
   bigfile(dir, "big.dat", 60000);
   std::string whole = dir.read("big.dat.seq");
-  int killed = 0;
-  for (int ms : {20, 60, 150}) {
+  dir.write("out.seq", "old");
+  ASSERT_EQ(killedat({"save", "big.dat", "out.seq"}, dir.path(), 0, dir.file("save.count")).status, 0);
+  ASSERT_EQ(killedat({"load", "big.dat.seq", "data.dat"}, dir.path(), 0, dir.file("load.count")).status, 0);
+  long saves = std::stol(dir.read("save.count")), loads = std::stol(dir.read("load.count"));
+  ASSERT_GT(loads, 8) << "the load wrote its pages in one go";
+  ASSERT_EQ(rfutil({"create", "data.dat", "data.des"}, dir.path()).status, 0);
+  ASSERT_EQ(rfutil({"load", "two.seq", "data.dat"}, dir.path()).status, 0);
+  for (int quarter = 1; quarter <= 3; quarter++) {
+    long s = std::max(1L, saves * quarter / 4), l = loads * quarter / 4;
     dir.write("out.seq", "old");
-    auto r = testcommon::runprocess({rfutilbin, "save", "big.dat", "out.seq"}, dir.path(), "", {}, ms);
+    auto r = killedat({"save", "big.dat", "out.seq"}, dir.path(), s);
+    EXPECT_EQ(r.status, 128 + 9) << "save, call " << s << " of " << saves;
     std::string out = dir.read("out.seq");
-    EXPECT_TRUE(out == "old" || out == whole) << ms << " ms: " << out.size() << " bytes";
-    auto k = testcommon::runprocess({rfutilbin, "load", "big.dat.seq", "data.dat"}, dir.path(), "", {}, ms);
-    killed += r.timedout + k.timedout;
-    auto s = rfutil({"stat", "data.dat"}, dir.path());
-    bool old = s.out.find("\nTotal Records = 2\n") != std::string::npos;
-    bool all = s.out.find("\nTotal Records = 60002\n") != std::string::npos;
-    EXPECT_TRUE(old || all) << ms << " ms, " << (k.timedout ? "killed" : "finished") << ": " << s.out;
-    if (all) {
-      ASSERT_EQ(rfutil({"create", "data.dat", "data.des"}, dir.path()).status, 0);
-      ASSERT_EQ(rfutil({"load", "two.seq", "data.dat"}, dir.path()).status, 0);
-    }
+    EXPECT_TRUE(out == "old" || out == whole) << "save killed at call " << s << ": " << out.size() << " bytes";
+    auto k = killedat({"load", "big.dat.seq", "data.dat"}, dir.path(), l);
+    EXPECT_EQ(k.status, 128 + 9) << "load, call " << l << " of " << loads;
+    auto st = rfutil({"stat", "data.dat"}, dir.path());
+    EXPECT_NE(st.out.find("\nTotal Records = 2\n"), std::string::npos)
+        << "load killed at call " << l << " of " << loads << ": " << st.out << st.err;
   }
-  EXPECT_GT(killed, 0);  // the runs were long enough to be cut off
-  for (const auto& e : snapshot(dir.path()))
-    EXPECT_EQ(e.first.find(".rfutil-"), std::string::npos) << e.first;  // no temporary file left
+  for (const auto& e : snapshot(dir.path())) {
+    EXPECT_EQ(e.first.find("-journal"), std::string::npos) << e.first;  // rolled back by the next Open
+    EXPECT_EQ(e.first.find(".rzcreate"), std::string::npos) << e.first;
+  }
 }
 
 }  // namespace
 
 namespace {
 
-// Progress on a terminal: shown on standard error while a long load runs,
-// cleared at the end; none when standard error is a file.
+// Reads what is there from a non-blocking descriptor into got, at most up
+// to limit bytes in all; false at the end of the input.
+bool drain(int fd, std::string& got, size_t limit) {
+  char buf[65536];
+  while (got.size() < limit) {
+    ssize_t n = read(fd, buf, std::min(sizeof buf, limit - got.size()));
+    if (n > 0) got.append(buf, static_cast<size_t>(n));
+    else return !(n == 0 && !got.empty());
+  }
+  return true;
+}
+
+// Progress on a terminal: shown on standard error while a long save runs,
+// cleared at the end; none when standard error is a file. The save writes
+// into a FIFO this test reads, so the test holds it wherever it needs to: it
+// cannot end before the test has read the last byte, whatever the speed.
 TEST(Progress, OnATerminalOnlyAndClearedAtTheEnd) {
   testcommon::TempDir dir;
   dir.write("data.des", desc40);
   std::vector<std::string> recs;
   for (int i = 0; i < 120000; ++i) recs.push_back(record40("N" + std::to_string(1000000 + i), int16_t(i % 500), ""));
-  dir.write("big.seq", seqof(recs));
+  std::string whole = seqof(recs);
+  dir.write("big.seq", whole);
   ASSERT_EQ(rfutil({"create", "a.dat", "data.des"}, dir.path()).status, 0);
-  ASSERT_EQ(rfutil({"create", "b.dat", "data.des"}, dir.path()).status, 0);
+  ASSERT_EQ(rfutil({"load", "big.seq", "a.dat"}, dir.path()).status, 0);
+  ASSERT_EQ(mkfifo(dir.file("out.pipe").c_str(), 0600), 0);
+  int fd = open(dir.file("out.pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
   testcommon::Tmux t;
-  ASSERT_TRUE(t.start("\"" + rfutilbin + "\" load big.seq a.dat", dir.path(), {"LC_ALL=C"}));
-  // "N records loaded, R/s (P%), T left", rewritten in place.
-  EXPECT_TRUE(t.waitfor("records loaded, ", 15000)) << t.capture();
-  std::string during = t.capture();
+  ASSERT_TRUE(t.start("\"" + rfutilbin + "\" save a.dat out.pipe", dir.path(), {"LC_ALL=C"}));
+  std::string got;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (got.empty() && std::chrono::steady_clock::now() < deadline) {
+    drain(fd, got, 1);
+    t.capture();  // a pause between looks
+  }
+  ASSERT_FALSE(got.empty()) << t.capture();
+  // The line is rewritten at most once a second: let a second pass while the
+  // save waits for the FIFO, then read until the line shows, never the last
+  // byte, so the save is still running when the screen is looked at.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  std::string during;
+  while (during.find("records saved, ") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    drain(fd, got, whole.size() - 1);
+    during = t.capture();
+  }
+  // "N of T records saved, R/s (P%), T left", rewritten in place.
+  EXPECT_NE(during.find(" of 120000 records saved, "), std::string::npos) << during;
   EXPECT_NE(during.find("%), "), std::string::npos) << during;
   EXPECT_NE(during.find(" left"), std::string::npos) << during;
+  while (drain(fd, got, whole.size() + 1) && std::chrono::steady_clock::now() < deadline) t.capture();
+  close(fd);
+  EXPECT_EQ(got, whole);
   ASSERT_EQ(t.waitexit(60000), 0);
   std::string screen = t.capture();
-  EXPECT_NE(screen.find("120000 records loaded into a.dat"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("120000 records saved from a.dat"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("/s"), std::string::npos) << screen;  // the progress line is gone
-  auto r = rfutil({"load", "big.seq", "b.dat"}, dir.path());
+  // Standard error a file: nothing but the summary.
+  auto r = rfutil({"save", "a.dat", "b.seq"}, dir.path());
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  ASSERT_EQ(rfutil({"create", "b.dat", "data.des"}, dir.path()).status, 0);
+  r = rfutil({"load", "big.seq", "b.dat"}, dir.path());
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
 }
