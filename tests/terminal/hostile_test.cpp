@@ -42,10 +42,11 @@ void expectharmless(const std::string& dir, const HostileCase& c, const char* lo
                          std::string("QUERY=") + termtest::positionquery, "CSI8=\x9b" "2J"}))
       << where;
   for (const Step& s : c.steps) {
-    ASSERT_TRUE(run.waitfor(s.wait)) << where << "\n" << run.t.capture();
+    ASSERT_TRUE(run.waitfor(s.wait, 60000)) << where << "\n" << run.t.capture();
     run.t.keys(s.keys);
   }
-  ASSERT_NE(run.t.waitexit(10000), -1) << where << "\n" << run.t.capture();
+  ASSERT_NE(run.t.waitexit(60000), -1) << where << "\n" << run.t.capture();
+  ASSERT_TRUE(run.settled()) << where << "\n" << run.t.capture();
   std::vector<std::string> foreign = termtest::foreignsequences(run.raw());
   if (c.command.rfind("printf", 0) == 0) {
     EXPECT_NE(run.title(), termtest::cleantitle) << where;

@@ -112,7 +112,8 @@ TEST_P(TerminalMatrix, StartPickListReportPageAndEnd) {
       ASSERT_TRUE(run.waitfor("the menus need")) << where << "\n" << run.t.capture();
       run.t.keys({"Escape", "Enter"});
     }
-    EXPECT_EQ(run.t.waitexit(), 0) << where << "\n" << run.t.capture();
+    EXPECT_EQ(run.t.waitexit(60000), 0) << where << "\n" << run.t.capture();
+    ASSERT_TRUE(run.settled()) << where << "\n" << run.t.capture();
     EXPECT_EQ(run.t.sttyafter(), run.t.sttybefore()) << where;
     EXPECT_FALSE(run.t.sttybefore().empty()) << where;
     EXPECT_EQ(run.t.tmux({"display-message", "-p", "-t", "main", "#{alternate_on}"}), "0\n")

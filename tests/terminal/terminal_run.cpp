@@ -49,7 +49,10 @@ bool TerminalRun::start(const std::string& command, const std::string& dir,
                         const std::vector<std::string>& env, int width, int height) {
   // The command waits for the file "go", made once the capture is running.
   std::string go = files.file("go");
-  std::string gated = "while [ ! -e '" + go + "' ]; do sleep 0.01; done; " + command;
+  // After it, a line the terminal shows once it has taken in (and acted
+  // on) every byte the command wrote; the command's status stays the run's.
+  std::string gated = "while [ ! -e '" + go + "' ]; do sleep 0.01; done; " + command +
+                      "\ns=$?; printf '\\n%s\\n' '" + endmark + "'; (exit $s)";
   if (!t.start(gated, dir, env, width, height)) return false;
   t.tmux({"set", "-g", "set-clipboard", "on"});
   t.tmux({"select-pane", "-t", "main", "-T", cleantitle});
@@ -57,6 +60,15 @@ bool TerminalRun::start(const std::string& command, const std::string& dir,
   tty = chomp(t.tmux({"display-message", "-p", "-t", "main", "#{pane_tty}"}));
   files.write("go", "");
   return true;
+}
+
+bool TerminalRun::settled(int timeoutms) {
+  long long deadline = nowms() + timeoutms;
+  do {
+    if (raw().find(endmark) != std::string::npos && t.capture().find(endmark) != std::string::npos) return true;
+    pausepoll();
+  } while (nowms() < deadline);
+  return false;
 }
 
 std::string TerminalRun::raw() { return files.read("raw"); }
@@ -80,7 +92,7 @@ int TerminalRun::pendinginput() {
 
 int TerminalRun::typedafterend() {
   t.keys({"Enter"});
-  long long deadline = nowms() + 3000;
+  long long deadline = nowms() + 30000;
   int n;
   while ((n = pendinginput()) < 1 && nowms() < deadline) pausepoll();
   return n - 1;

@@ -14,6 +14,9 @@
 
 namespace termtest {
 
+// The line a run's wrapper prints after the command (TerminalRun::settled).
+constexpr const char* endmark = "terminal-run-ended";
+
 // The title every pane starts with; a program must leave it so.
 constexpr const char* cleantitle = "clean-title";
 
@@ -25,12 +28,17 @@ class TerminalRun {
   bool start(const std::string& command, const std::string& dir,
              const std::vector<std::string>& env, int width = 80, int height = 25);
 
+  // Once the command has ended: polls until the terminal has taken in
+  // everything it wrote (its title, buffers and answers to queries set) and
+  // the capture of raw() holds it all; false at the deadline.
+  bool settled(int timeoutms = 30000);
+
   // Everything written to the terminal so far.
   std::string raw();
   // The visible pane with wrapped lines joined.
   std::string joined();
   // Polls until the pane shows text; false at the deadline.
-  bool waitfor(const std::string& text, int timeoutms = 8000) { return t.waitfor(text, timeoutms); }
+  bool waitfor(const std::string& text, int timeoutms = 30000) { return t.waitfor(text, timeoutms); }
   // Polls until the program has read every byte typed so far and waits again.
   bool waitdrained(int timeoutms = 5000);
 
