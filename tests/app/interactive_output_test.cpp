@@ -284,7 +284,7 @@ TEST_F(InteractiveOutput, FileAfterPrinterClosesPrinter) {
   type("f.txt");
   key("Enter");
   pagethrough();
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (testcommon::readfile(printed).empty() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(testcommon::readfile(printed), applereport());

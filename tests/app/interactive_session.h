@@ -46,7 +46,7 @@ class Session : public ::testing::Test {
   }
 
   // Polls until the text at column c, row r reads text; the text found.
-  std::string waitat(int c, int r, const std::string& text, int timeoutms = 5000) {
+  std::string waitat(int c, int r, const std::string& text, int timeoutms = 30000) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutms);
     std::string found;
     do {

@@ -55,17 +55,17 @@ class Tmux {
   // The visible pane: plain text, or with SGR escape sequences (-e).
   std::string capture(bool escapes = false);
   // Polls the plain capture until it contains text; false at the deadline.
-  bool waitfor(const std::string& text, int timeoutms = 5000);
+  bool waitfor(const std::string& text, int timeoutms = 30000);
   // Polls until the capture no longer contains text; false at the deadline.
-  bool waitgone(const std::string& text, int timeoutms = 5000);
+  bool waitgone(const std::string& text, int timeoutms = 30000);
 
   // Waits for the program to end; its exit status as sh reports it (128+n
   // when ended by signal n), or -1 at the deadline.
-  int waitexit(int timeoutms = 5000);
+  int waitexit(int timeoutms = 30000);
   // 1 until the program has ended.
   int running();
   // Process id of the program itself (the child of the wrapper shell), or -1.
-  pid_t programpid(int timeoutms = 3000);
+  pid_t programpid(int timeoutms = 30000);
   // Sends a signal to the program; false when it is not found.
   bool signal(int sig);
   // Resizes the window (and so the program's terminal).

@@ -261,9 +261,10 @@ TEST_F(Terminal, CursorShapesFollowTheScanLines) {
     EXPECT_EQ(pane("cursor_flag"), s.visible) << s.key;
     if (s.style) {
       std::string written;
-      for (int i = 0; i < 100 && written.find(s.style) == std::string::npos; i++) {
+      // The capture reaches its file a little after the screen: poll it.
+      for (int i = 0; i < 3000 && written.find(s.style) == std::string::npos; i++) {
         written = testcommon::readfile(raw).substr(before);
-        usleep(10000);
+        if (written.find(s.style) == std::string::npos) usleep(10000);
       }
       EXPECT_NE(written.find(s.style), std::string::npos) << s.key;
     }
@@ -283,8 +284,10 @@ TEST_F(Terminal, BellReachesTheTerminal) {
   t.type("g");
   ASSERT_TRUE(t.waitfor("#2\n"));
   bool rang = false;
-  for (int i = 0; i < 100 && !rang; i++, usleep(10000))
+  for (int i = 0; i < 3000 && !rang; i++) {
     rang = testcommon::readfile(raw).find('\a') != std::string::npos;
+    if (!rang) usleep(10000);
+  }
   EXPECT_TRUE(rang) << "a bell after g";
   t.type("q");
   EXPECT_EQ(t.waitexit(), 0);

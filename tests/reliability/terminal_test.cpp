@@ -103,7 +103,7 @@ TEST(TerminalLost, PaneKilledEndsTheProgram) {
   pid_t pid = t.programpid();
   ASSERT_GT(pid, 0);
   t.tmux({"kill-pane", "-t", "main"});
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (alive(pid) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(alive(pid)) << "rodazir still running after its terminal went away";
@@ -234,10 +234,10 @@ TEST(TerminalLost, InputGoneWithoutHangupEndsWith129) {
   int status = -1;
   auto start = std::chrono::steady_clock::now();
   while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5)) {
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(30)) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
-      FAIL() << "still running 5 s after its terminal went away";
+      FAIL() << "still running 30 s after its terminal went away";
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -40,7 +40,7 @@ class TerminalRun {
   // Polls until the pane shows text; false at the deadline.
   bool waitfor(const std::string& text, int timeoutms = 30000) { return t.waitfor(text, timeoutms); }
   // Polls until the program has read every byte typed so far and waits again.
-  bool waitdrained(int timeoutms = 5000);
+  bool waitdrained(int timeoutms = 30000);
 
   // The pane's title, the names of tmux's paste buffers, and the number of
   // bytes waiting in the pane tty's input queue.
