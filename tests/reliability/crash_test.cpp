@@ -255,6 +255,47 @@ TEST_P(Crash, EveryKillPointLeavesTheOldStateOrTheNew) {
   EXPECT_GT(points, 0);
 }
 
+// A reader who may not write the file and cannot make a private copy
+// either (no room for it) is told what happened and what to do, and the
+// files stay as the killed run left them.
+TEST_F(Crash, AReaderWhoCanNeitherRollBackNorCopyIsToldWhatToDo) {
+  if (!others) GTEST_SKIP() << why;
+  testcommon::TempDir d;
+  fresh(d);
+  // The first Insert's journal is written and synced, its page not yet
+  // committed: a kill at any call after the journal header and before the
+  // commit leaves a journal to roll back.
+  int k = 1;
+  for (; k < 200 && journalsleft({answers}, d.path()).empty(); k++) {
+    testcommon::TempDir scratch;
+    fresh(scratch);
+    auto r = testcommon::runprocess({rfutilbin, "load", "more.seq", answers}, scratch.path(), "",
+                                    with(env, {"LD_PRELOAD=" RODAZIR_CRASHPOINT, "RODAZIR_CRASH_AT=" + std::to_string(k),
+                                               "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"}));
+    ASSERT_EQ(r.status, killed) << r.err;
+    if (journalsleft({answers}, scratch.path()).empty()) continue;
+    for (const auto& [name, bytes] : reltest::snapshot(scratch.path())) d.write(name, bytes);
+  }
+  ASSERT_FALSE(journalsleft({answers}, d.path()).empty());
+  auto before = reltest::snapshot(d.path());
+  std::vector<std::string> nocopy = with(env, {"TMPDIR=/proc/self"});
+  auto s = testcommon::runprocess(with(unprivileged(), {rfutilbin, "stat", answers}), d.path(), "", nocopy);
+  EXPECT_EQ(s.status, 1);
+  EXPECT_NE(s.err.find("rfutil stat: qorpnqa2.dat: cannot open: pre-image open error (status 14): "
+                       "qorpnqa2.dat-journal: an interrupted change must be rolled back by a user who may "
+                       "write qorpnqa2.dat (cannot copy it into /proc/self: "),
+            std::string::npos)
+      << s.err;
+  auto r = testcommon::runprocess(with(unprivileged(), {reltest::rodazir(), "poll", "FAVORITE COLOR", "-o", "-"}),
+                                  d.path(), "", nocopy);
+  EXPECT_EQ(r.status, 90);
+  EXPECT_NE(r.err.find("BTRIEVE OPEN ERROR 14 ON FILE \"qorpnqa2.dat\""), std::string::npos) << r.err;
+  EXPECT_EQ(reltest::differences(before, reltest::snapshot(d.path())), "");
+  // The owner's next Open rolls it back.
+  EXPECT_NE(rfutil({"stat", answers}, d.path()).out.find("Total Records = 6\n"), std::string::npos);
+  EXPECT_EQ(journalsleft({answers}, d.path()), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Writers, Crash, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
