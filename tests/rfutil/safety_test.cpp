@@ -253,6 +253,38 @@ TEST_F(Safety, AMemoryLimitGivesAMessageNotACrash) {
   EXPECT_GT(failed, 0);  // some limit was low enough to matter
 }
 
+// Side files an earlier file left at a name (its journal, a WAL and its
+// index) are removed, and named, before create, clone or an output writes
+// there; a refused create leaves them as they are.
+TEST_F(Safety, LeftoverSideFilesAtTheNameAreRemovedAndNamed) {
+  const char* sides[] = {"-journal", "-wal", "-shm"};
+  for (const char* side : sides) dir.write(std::string("data.dat") + side, "left over");
+  auto before = snapshot(dir.path());
+  std::string d = desc40;
+  d.replace(d.find(" replace=y"), 10, "");
+  dir.write("keep.des", d);
+  EXPECT_EQ(rfutil({"create", "data.dat", "keep.des"}, dir.path()).status, 1);
+  before[dir.file("keep.des")] = snapshot(dir.path())[dir.file("keep.des")];
+  EXPECT_EQ(snapshot(dir.path()), before);
+  const std::vector<std::vector<std::string>> runs = {
+      {"create", "new.dat", "data.des"}, {"clone", "copy.dat", "data.dat"}, {"save", "data.dat", "out.seq"}};
+  for (const auto& run : runs) {
+    const std::string& target = run[0] == "save" ? run[2] : run[1];
+    for (const char* side : sides) dir.write(target + side, "left over");
+    auto r = rfutil(run, dir.path());
+    EXPECT_EQ(r.status, 0) << run[0] << ": " << r.err;
+    for (const char* side : sides) {
+      EXPECT_NE(r.err.find("rfutil: removed " + target + side + ", left beside " + target +
+                           " by an earlier file of that name\n"),
+                std::string::npos)
+          << run[0] << ": " << r.err;
+      EXPECT_EQ(modeof(dir.file(target + side)), -1) << run[0] << " " << side;
+    }
+  }
+  EXPECT_NE(rfutil({"stat", "new.dat"}, dir.path()).out.find("\nTotal Records = 0\n"), std::string::npos);
+  EXPECT_EQ(dir.read("out.seq"), seqof(two));
+}
+
 // Runs rfutil in dir with the crash library preloaded: killed with SIGKILL
 // at its k-th write, sync, truncation, rename or unlink (0: never); count
 // names a file that gets the number of such calls of a run that ends.

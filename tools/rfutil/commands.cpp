@@ -163,6 +163,7 @@ int cmdsave(const std::string& file, const std::string& seqfile, int keynum, boo
   RecordFile f(file, recmgr::modereadonly);
   Layout l = f.stat();
   checkkey(f, l, keynum);
+  clearoutput(seqfile);  // no record file's journal may outlive it at this name
   OutputFile out(seqfile);
   SeqWriter writer(out);
   Walker walk(f, recmgr::opgetfirst, recmgr::opgetnext, keynum);
@@ -190,6 +191,7 @@ int cmdrecover(const std::string& file, const std::string& seqfile) {
   refuseself(file, seqfile);
   RecordFile f(file, recmgr::modereadonly);
   Layout l = f.stat();
+  clearoutput(seqfile);  // no record file's journal may outlive it at this name
   OutputFile out(seqfile);
   SeqWriter writer(out);
   Walker walk(f, recmgr::opstepfirst, recmgr::opstepnext, 0);

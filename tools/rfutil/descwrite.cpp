@@ -145,9 +145,11 @@ int cmddescribe(const std::string& file, const std::string& descfile) {
     size_t from = at + recmgr::acssize * static_cast<size_t>(n);
     if (from + recmgr::acssize > l.raw.size()) throw Failure(file + ": its collating sequence is missing");
     alts.push_back(acsfile(file, descfile, n, several));
+    clearoutput(alts.back());
     writewhole(alts.back(), std::string(l.raw.begin() + static_cast<long>(from),
                                         l.raw.begin() + static_cast<long>(from + recmgr::acssize)));
   }
+  clearoutput(descfile);
   writewhole(descfile, d);
   for (const std::string& alt : alts)
     std::fprintf(stderr, "rfutil describe: %s collating sequence of %s is in %s\n", several ? "a" : "the",

@@ -150,6 +150,11 @@ void clearsidefiles(const std::string& name) {
                   ", cannot be removed: " + std::strerror(err) + "; a new file there would be taken with it");
 }
 
+void clearoutput(const std::string& name) {
+  struct stat sb;
+  if (name != "-" && (lstat(name.c_str(), &sb) == 0 ? S_ISREG(sb.st_mode) : errno == ENOENT)) clearsidefiles(name);
+}
+
 int segtypecode(const uint8_t* seg) {
   uint16_t flags = get16(seg + 4);
   if (flags & recmgr::kfext) return seg[10];

@@ -75,5 +75,9 @@ void createfile(const std::string& name, std::vector<uint8_t> layout, int replac
 // standard error. Throws Failure when one cannot be removed.
 void clearsidefiles(const std::string& name);
 
+// clearsidefiles for an output written through a temporary file and a rename
+// (a regular file or a new name; not "-", a link, a device or a FIFO).
+void clearoutput(const std::string& name);
+
 // What a file that is not a regular one is ("a symbolic link", "a FIFO"...).
 std::string filekind(mode_t mode);

@@ -11,7 +11,6 @@
 #include <random>
 #include <vector>
 
-#include "tools/rfutil/engine.h"
 #include "tools/rfutil/failure.h"
 
 namespace {
@@ -153,7 +152,6 @@ OutputFile::OutputFile(const std::string& p) : path(p) {
   } else {
     mode = newmode();
   }
-  clearsidefiles(path);  // a record file's journal must not outlive it at this name
   // An unnamed file in the folder where the file system allows it (nothing
   // is left behind by a killed run), else a fresh name made with O_EXCL.
   fd = open(folderof(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
