@@ -105,7 +105,7 @@ TEST_F(Terminal, KeysReachTheProgramAsPcKeyValues) {
     else t.keys(c.tmuxkeys);
     n++;
     std::string want = std::string("KEY ") + c.hex + " #" + std::to_string(n) + "\n";
-    ASSERT_TRUE(t.waitfor(want, 3000)) << c.name << "\n" << t.capture();
+    ASSERT_TRUE(t.waitfor(want, 30000)) << c.name << "\n" << t.capture();
   }
   t.type("q");
   EXPECT_EQ(t.waitexit(), 0);

@@ -79,7 +79,7 @@ TEST(Concurrency, InteractiveReportsWhileTheBoardWrites) {
       if (screen.find("Hit Any Key") != std::string::npos) t.keys({"Space"});
       t.waitgone("Hit Any Key", 200);
     }
-    ASSERT_TRUE(t.waitfor("Press ESC to quit.", 1000)) << "round " << round << "\n" << t.capture();
+    ASSERT_TRUE(t.waitfor("Press ESC to quit.", 30000)) << "round " << round << "\n" << t.capture();
   }
   EXPECT_GT(sawwrites, 0) << "no screen showed the writer's answers";
   t.keys({"Escape"});

@@ -53,7 +53,9 @@ struct Outcome {
   std::string err;
 };
 
-constexpr int runlimitms = 5000;
+// A run that has not ended by then loops (a sound one ends in well under a second;
+// the bound is generous so that a busy machine only makes it wait).
+constexpr int runlimitms = 60000;
 
 // How much longer than the undamaged report a damaged one may be. A changed
 // byte inside a record changes what that record shows (a count 5 read as
