@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -253,6 +254,8 @@ TEST_P(Crash, EveryKillPointLeavesTheOldStateOrTheNew) {
               others ? "each read as the owner and as nobody" : "each read as the owner only: ",
               others ? "" : why.c_str());
   EXPECT_GT(points, 0);
+  // The private copies of the readers who may not write are all gone.
+  EXPECT_EQ(testcommon::snapshot(tmp.path()), (std::map<std::string, std::string>{}));
 }
 
 // A reader who may not write the file and cannot make a private copy
