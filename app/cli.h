@@ -11,7 +11,7 @@
 //           --screen (the default for text; csv, json and html go to
 //           standard output unless -o names a file)
 //   --format text|csv|json|html, --encoding cp437|utf-8 (text), --table
-//   summary|answers (csv of a questionnaire)
+//   summary|answers (csv of a questionnaire)|respondents (not text), --csv-raw
 #include <string>
 
 // 1 when arg is a word of the Linux command line (a subcommand, --help, -h,
@@ -27,7 +27,8 @@ struct CliRequest {
   std::string queue;       // --printer=QUEUE; empty: the default queue
   std::string format = "text";   // text, csv, json or html
   std::string encoding = "cp437"; // text: cp437 or utf-8
-  std::string table = "summary";  // csv of a questionnaire: summary or answers
+  std::string table = "summary";  // summary; answers (csv of a questionnaire); respondents
+  bool rawcsv = false;     // --csv-raw: stored texts in the csv as they are
   std::string data;        // -d DIR; empty: the current folder
   std::string listed;      // list: "polls", "questionnaires" or "users"
   std::string error;       // a usage error: its message; empty when none

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "app/batch.h"
 #include "app/exports.h"
@@ -34,21 +35,33 @@ std::string utf8text(char kind, const std::string& name) {
   return out;
 }
 
-// The rendering of the report in a format other than text.
-std::string rendering(char kind, const CliRequest& rq) {
-  ReportData data = kind == 'u' ? collectuser() : collectsummary(kind == 'q');
-  if (rq.format == "csv") return rendercsv(data, rq.table == "answers" ? CsvTable::answers : CsvTable::summary);
-  if (rq.format == "json") return renderjson(data);
-  return renderhtml(data);
+// The writer of the request's format on fp.
+std::unique_ptr<ReportWriter> writerfor(const CliRequest& rq, FILE* fp) {
+  ReportTable table = rq.table == "answers"       ? ReportTable::answers
+                      : rq.table == "respondents" ? ReportTable::respondents
+                                                  : ReportTable::summary;
+  if (rq.format == "csv") return csvwriter(fp, table, rq.rawcsv ? CsvTexts::raw : CsvTexts::guarded);
+  if (rq.format == "json") return jsonwriter(fp);
+  return htmlwriter(fp);
+}
+
+// Writes the report in a format other than text to fp while the report
+// reads its records.
+void streamto(char kind, const CliRequest& rq, FILE* fp) {
+  std::unique_ptr<ReportWriter> w = writerfor(rq, fp);
+  if (rq.table == "respondents") streamrespondents(*w);
+  else if (kind == 'u') streamuser(*w);
+  else streamsummary(kind == 'q', *w);
 }
 
 }  // namespace
 
 void cliexport(char kind, const CliRequest& rq, FILE* fp, const std::string& shown) {
-  std::string bytes = rq.format == "text" ? utf8text(kind, shown) : rendering(kind, rq);
+  std::string bytes = rq.format == "text" ? utf8text(kind, shown) : std::string();
   rsetstream(fp);
   copyz(rout.filename, shown.c_str(), sizeof rout.filename);
+  if (rq.format == "text") std::fwrite(bytes.data(), 1, bytes.size(), fp);
+  else streamto(kind, rq, fp);
   rout.tofile = 1;
-  std::fwrite(bytes.data(), 1, bytes.size(), fp);
   rflush();  // a failed write ends through the fatal path, naming the file
 }

@@ -65,6 +65,13 @@ ReportData summary(const char* name, bool questionnaire) {
   return r;
 }
 
+ReportData respondents(const char* name) {
+  if (!readdef(name)) return {};
+  ReportData r = collectrespondents();
+  r.generated = "2026-12-24T18:00:00";
+  return r;
+}
+
 ReportData user(const char* uid, const char* name) {
   if (!readdef(name)) return {};
   std::memset(comprec, 0, sizeof *comprec);

@@ -24,5 +24,7 @@ void close();
 // The summary of a definition, or a user's report of it, with a fixed date.
 ReportData summary(const char* name, bool questionnaire);
 ReportData user(const char* uid, const char* name);
+// The respondents table of a definition, with a fixed date.
+ReportData respondents(const char* name);
 
 }  // namespace export_fixture

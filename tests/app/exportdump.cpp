@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   all(out, "poll", export_fixture::summary("FAVORITE COLOR", false));
   ReportData quest = export_fixture::summary("NEW USER QUESTIONNAIRE", true);
   all(out, "quest", quest);
-  write(out + "/quest_answers.csv", rendercsv(quest, CsvTable::answers));
+  write(out + "/quest_answers.csv", rendercsv(quest, ReportTable::answers));
   all(out, "user", export_fixture::user("John Doe", "FAVORITE COLOR"));
   export_fixture::close();
   export_fixture::open(hostile, export_fixture::hostile());

@@ -60,7 +60,7 @@ TEST_F(Exports, DemoReportsMatchTheirGoldenFiles) {
       {"export_poll.json", renderjson(poll)},
       {"export_poll.html", renderhtml(poll)},
       {"export_quest.csv", rendercsv(quest)},
-      {"export_quest_answers.csv", rendercsv(quest, CsvTable::answers)},
+      {"export_quest_answers.csv", rendercsv(quest, ReportTable::answers)},
       {"export_quest.json", renderjson(quest)},
       {"export_quest.html", renderhtml(quest)},
       {"export_user.csv", rendercsv(user)},
