@@ -172,12 +172,12 @@ class HtmlWriter : public ReportWriter {
     opened = true;
     std::string s;
     if (r.table == ReportTable::respondents) {
-      s = "<section class=\"respondents\" aria-labelledby=\"respondents\">\n<h2 id=\"respondents\">Respondents</h2>\n"
+      s = "<section class=\"respondents\">\n<h2 id=\"respondents\">Respondents</h2>\n"
           "<div class=\"scroll\" role=\"region\" aria-labelledby=\"respondents\" tabindex=\"0\">\n"
           "<table class=\"respondents\">\n<thead><tr><th scope=\"col\">User-ID</th>";
       for (int n : columns) s += "<th scope=\"col\">Question #" + std::to_string(n) + "</th>";
     } else {
-      s = "<section class=\"answers\" aria-labelledby=\"answers\">\n<h2 id=\"answers\">Answers</h2>\n"
+      s = "<section class=\"answers\">\n<h2 id=\"answers\">Answers</h2>\n"
           "<div class=\"scroll\" role=\"region\" aria-labelledby=\"answers\" tabindex=\"0\">\n"
           "<table class=\"answers\">\n<thead><tr>";
       if (r.kind == ReportKind::questionnaire) s += "<th scope=\"col\">User-ID</th>";
