@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/appstate.h"
 #include "app/batch.h"
@@ -34,7 +35,8 @@ pqdata::DataSet hostile() {
   d.definitions.push_back({damagedpoll, 1, false});
   d.questions.push_back({formulapoll, 0, 4, {"=1+1", "+1", "-2", "@SUM(A1)", "\tx", "=cmd|' /C calc'!A0", "plain"},
                          "=HYPERLINK(\"http://example.invalid\",\"x\")"});
-  d.questions.push_back({damagedpoll, 0, 4, {"Ten", "Minus five"}, "Damaged counts"});
+  d.questions.push_back({damagedpoll, 0, 4,
+                         {"Ten", "Minus five", "WIDE" + std::string(60, 'W')}, "Damaged counts"});
   d.questions.push_back({damagedpoll, 1, 4, {"Wrapped", "Also wrapped"}, "Wrapped total"});
   d.tallies.push_back({formulapoll, {{0, {1, 2, 3, 4, 5, 6, 7}}}});
   d.tallies.push_back({damagedpoll, {{0, {10, -5}}, {1, {30000, 30000}}}});

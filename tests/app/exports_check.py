@@ -162,11 +162,13 @@ window.addEventListener("load", () => {
   const d = document.getElementById("page").contentDocument;
   const w = d.defaultView;
   const box = e => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+  // A text's own extent (what it draws, even where it overflows its box).
+  const textbox = e => { const g = d.createRange(); g.selectNodeContents(e); return box(g); };
   const charts = [...d.querySelectorAll("div.chart")].map(chart => ({
     box: box(chart),
-    labels: [...chart.querySelectorAll(".label")].map(e => ({box: box(e), text: e.textContent,
+    labels: [...chart.querySelectorAll(".label")].map(e => ({box: textbox(e), text: e.textContent,
                                                              font: parseFloat(w.getComputedStyle(e).fontSize)})),
-    values: [...chart.querySelectorAll(".value")].map(e => ({box: box(e), font: parseFloat(w.getComputedStyle(e).fontSize)})),
+    values: [...chart.querySelectorAll(".value")].map(e => ({box: textbox(e), font: parseFloat(w.getComputedStyle(e).fontSize)})),
     bars: [...chart.querySelectorAll("svg")].map(svg => ({box: box(svg),
       track: box(svg.querySelector("rect.track")), bar: box(svg.querySelector("rect.bar")),
       percent: svg.querySelector("rect.bar").dataset.percent})),
@@ -234,7 +236,7 @@ def checklayout(name, doc, result, width):
     what = f"{name} at {width}px"
     check(result["scrollWidth"] <= result["clientWidth"],
           f"{what}: the page scrolls sideways ({result['scrollWidth']} > {result['clientWidth']})")
-    counted = [q for q in doc["questions"] if q["tallied"] and q["total"]]
+    counted = [q for q in doc.get("questions", []) if q["tallied"] and q["total"]]
     check(len(result["charts"]) == len(counted), f"{what}: {len(result['charts'])} charts drawn")
     for q, chart in zip(counted, result["charts"]):
         where = f"{what}, question {q['number']}"
@@ -281,7 +283,8 @@ def checkbrowser(out, screenshot, pqgen, rodazir):
         return
     profile = tempfile.mkdtemp()
     try:
-        stems = ["poll", "quest", "hostile_poll", "damaged_poll", "formula_poll"]
+        stems = ["poll", "quest", "hostile_poll", "damaged_poll", "formula_poll", "quest_respondents",
+                 "hostile_quest"]
         if pqgen and rodazir:
             largequest(out, pqgen, rodazir)
             stems.append("large_quest")
