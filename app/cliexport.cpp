@@ -3,36 +3,41 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/batch.h"
 #include "app/exports.h"
 #include "app/reportout.h"
 #include "platform/cp437.h"
+#include "support/memory.h"
 #include "support/text.h"
 
 namespace {
 
-// The text report as UTF-8 with LF line ends: written into memory in the
-// code page, then each byte but the line feed turned into its character.
-std::string utf8text(char kind, const std::string& name) {
-  char* bytes = nullptr;
-  size_t size = 0;
-  FILE* mem = open_memstream(&bytes, &size);
-  if (!mem) return {};
-  reportto(mem, name.c_str());
-  batchreport(kind, 0);
-  rsetstream(nullptr);  // closes the memory stream: bytes and size are final
-  std::string out;
-  out.reserve(size + size / 4);
+// Writes the code page bytes it is given to the FILE in cookie as UTF-8:
+// each byte but the line feed becomes its character.
+ssize_t utf8write(void* cookie, const char* bytes, size_t size) {
+  FILE* out = static_cast<FILE*>(cookie);
   size_t start = 0;
   for (size_t i = 0; i <= size; i++) {
     if (i < size && bytes[i] != '\n') continue;
-    out += cp437utf8(bytes + start, int(i - start));
-    if (i < size) out += '\n';
+    std::string text = cp437utf8(bytes + start, int(i - start));
+    if (i < size) text += '\n';
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) return -1;
     start = i + 1;
   }
-  free(bytes);
-  return out;
+  return ssize_t(size);
+}
+
+// The text report as UTF-8 with LF line ends, written to out as the report
+// runs: the report writes the code page to a stream that converts it.
+void utf8text(char kind, const std::string& name, FILE* out) {
+  cookie_io_functions_t io{nullptr, utf8write, nullptr, nullptr};
+  FILE* conv = fopencookie(out, "w", io);
+  if (!conv) memfail();
+  reportto(conv, name.c_str());
+  batchreport(kind, 0);
+  rsetstream(nullptr);  // closes the converting stream: everything is in out
 }
 
 // The writer of the request's format on fp.
@@ -57,11 +62,10 @@ void streamto(char kind, const CliRequest& rq, FILE* fp) {
 }  // namespace
 
 void cliexport(char kind, const CliRequest& rq, FILE* fp, const std::string& shown) {
-  std::string bytes = rq.format == "text" ? utf8text(kind, shown) : std::string();
+  if (rq.format == "text") utf8text(kind, shown, fp);
   rsetstream(fp);
   copyz(rout.filename, shown.c_str(), sizeof rout.filename);
-  if (rq.format == "text") std::fwrite(bytes.data(), 1, bytes.size(), fp);
-  else streamto(kind, rq, fp);
+  if (rq.format != "text") streamto(kind, rq, fp);
   rout.tofile = 1;
   rflush();  // a failed write ends through the fatal path, naming the file
 }
