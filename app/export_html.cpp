@@ -127,6 +127,8 @@ class HtmlWriter : public ReportWriter {
   void question(const QuestionData& q) override {
     if (r.table == ReportTable::respondents) {
       columns.push_back(q.number);
+      if (columns.size() == 1) write("<section class=\"columns\">\n<h2>Questions</h2>\n<dl>\n");
+      write("<dt>Question #" + std::to_string(q.number) + "</dt><dd class=\"qtext\">" + esc(q.text) + "</dd>\n");
       return;
     }
     std::string id = "q" + std::to_string(q.number);
@@ -172,7 +174,8 @@ class HtmlWriter : public ReportWriter {
     opened = true;
     std::string s;
     if (r.table == ReportTable::respondents) {
-      s = "<section class=\"respondents\">\n<h2 id=\"respondents\">Respondents</h2>\n"
+      if (!columns.empty()) s = "</dl>\n</section>\n";
+      s += "<section class=\"respondents\">\n<h2 id=\"respondents\">Respondents</h2>\n"
           "<div class=\"scroll\" role=\"region\" aria-labelledby=\"respondents\" tabindex=\"0\">\n"
           "<table class=\"respondents\">\n<thead><tr><th scope=\"col\">User-ID</th>";
       for (int n : columns) s += "<th scope=\"col\">Question #" + std::to_string(n) + "</th>";
