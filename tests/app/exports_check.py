@@ -184,11 +184,11 @@ window.addEventListener("load", () => {
 """
 
 
-def chromium(binary, profile, args):
+def chromium(binary, profile, args, size="1400,1000"):
     """Runs headless Chromium once (no driver, no network) and returns its output."""
     flags = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
              "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--user-data-dir=" + profile, "--allow-file-access-from-files", "--window-size=1400,1000"]
+             "--user-data-dir=" + profile, "--allow-file-access-from-files", "--window-size=" + size]
     if os.geteuid() == 0:
         flags.append("--no-sandbox")  # Chromium will not start as root otherwise
     r = subprocess.run([binary] + flags + args, capture_output=True, text=True, timeout=240)
@@ -299,7 +299,8 @@ def checkbrowser(out, screenshot, pqgen, rodazir):
                 if stem == "hostile_poll":
                     check(result["title"].startswith('Report for Poll \'"Q", <script>&amp;'), f"title {result['title']!r}")
         if screenshot:
-            chromium(binary, profile, ["--screenshot=" + screenshot, "file://" + os.path.join(out, "poll.html")])
+            chromium(binary, profile, ["--screenshot=" + screenshot, "file://" + os.path.join(out, "poll.html")],
+                     "1000,1257")
             check(os.path.exists(screenshot), "no screenshot was written")
     finally:
         shutil.rmtree(profile, ignore_errors=True)
