@@ -34,6 +34,7 @@ h1 { font-size: 1.5em; } h2 { font-size: 1.15em; margin-top: 2em; }
 table { border-collapse: collapse; margin: 0.8em 0; }
 th, td { border: 1px solid #c8ccd2; padding: 0.25em 0.6em; text-align: left; vertical-align: top; }
 td.num { text-align: right; font-variant-numeric: tabular-nums; }
+th, td.num { white-space: nowrap; overflow-wrap: normal; }
 @media print {
   body { margin: 0; padding: 0; max-width: none; font-size: 10pt; }
   section.question, table tr { break-inside: avoid; }
