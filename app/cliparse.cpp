@@ -2,6 +2,7 @@
 // arguments, the help and version texts.
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -60,6 +61,43 @@ std::string optionerror(int answer, int optopt, const char* arg) {
   return "unrecognized option " + shown(arg);
 }
 
+// The edit distance of a and b ignoring the case of A-Z: insertions,
+// deletions, substitutions and swaps of two neighbours each count one.
+size_t distance(const std::string& a, const std::string& b) {
+  auto low = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); i++) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); j++) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); i++)
+    for (size_t j = 1; j <= b.size(); j++) {
+      size_t cost = low(a[i - 1]) == low(b[j - 1]) ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && low(a[i - 1]) == low(b[j - 2]) && low(a[i - 2]) == low(b[j - 1]))
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+// The usage error of a first word that is no command, with the command it
+// most likely stands for: the one it begins (at least two letters), else the
+// nearest within two edits.
+std::string unknowncommand(const std::string& word) {
+  std::string line = "unknown command \"" + termtext::visible(word) + "\"";
+  const char* best = nullptr;
+  size_t bestdistance = 3;
+  for (const char* c : commands) {
+    std::string cmd = c;
+    if (word.size() >= 2 && word.size() < cmd.size() && distance(word, cmd.substr(0, word.size())) == 0) {
+      best = c;
+      break;
+    }
+    size_t n = distance(word, cmd);
+    if (n < bestdistance && n < cmd.size() - 1) best = c, bestdistance = n;
+  }
+  if (best) line += std::string("; did you mean \"") + best + "\"?";
+  return line;
+}
+
 // The positional arguments after the command word, checked against what the
 // command takes; sets the request's texts or its error.
 void positionals(CliRequest& rq, const std::vector<std::string>& words) {
@@ -107,19 +145,13 @@ std::string combination(const CliRequest& rq, const Given& g) {
     return "--table applies to the csv format of a questionnaire";
   if (!text && rq.output == CliRequest::toprinter) return "only the text format goes to the printer";
   if (!text && g.screen) return "the screen shows the text format only; use -o FILE or -o -";
-  if (text && rq.encoding == "utf-8" && rq.output != CliRequest::tofile)
-    return "--encoding applies to a report written with -o";
+  if (text && g.encoding && g.outputs && rq.output != CliRequest::tofile)
+    return "--encoding applies to a report written with -o or to standard output";
   if (rq.output == CliRequest::tofile && rq.file.empty()) return "empty report file name";
   return "";
 }
 
 }  // namespace
-
-int iscliword(const char* arg) {
-  if (!arg) return 0;
-  std::string w = arg;
-  return oneof(w, commands) || w == "--help" || w == "-h" || w == "--version" || w == "-V";
-}
 
 // getopt_long with permutation; the first positional argument is the command.
 // As in GNU programs, --help, --version or a bad option ends the scan where
@@ -156,12 +188,16 @@ CliRequest cliparse(int argc, char** argv) {
   }
   std::vector<std::string> words(argv + optind, argv + argc);
   if (words.empty() || !oneof(words[0], commands))
-    error = words.empty() ? "missing command" : "unknown command " + shown(words[0].c_str());
+    error = words.empty() ? "missing command" : unknowncommand(words[0]);
   if (error.empty()) positionals(rq, words);
   if (error.empty() && rq.error.empty()) error = combination(rq, g);
-  if (error.empty() && rq.error.empty() && rq.format != "text" && !g.outputs) {
-    rq.output = CliRequest::tofile;  // csv, json and html: standard output by default
+  if (error.empty() && rq.error.empty() && !g.outputs) {
+    rq.output = CliRequest::tofile;  // standard output by default
     rq.file = "-";
+    if (rq.format == "text") {  // for people: paged, and readable in their locale
+      rq.standard = true;
+      if (!g.encoding) rq.encoding = "locale";
+    }
   }
   if (!error.empty()) rq.error = error;
   return rq;
