@@ -261,7 +261,14 @@ TEST(CliReports, DataFolder) {
   ASSERT_EQ(remove(d.file("qorpnqt2.dat").c_str()), 0);
   r = run({"poll", "favorite color", "-d", d.path(), "-o", "r.txt"});
   EXPECT_EQ(r.status, 90);
-  EXPECT_NE(readfile(d.file("RODODI.OUT")).find("qorpnqt2.dat"), std::string::npos);
+  std::string log = readfile(d.file("RODODI.OUT"));
+  EXPECT_NE(log.find("qorpnqt2.dat"), std::string::npos);
+  // After the box, the message of the log entry and the status on one line.
+  std::string message = log.substr(log.rfind("\r\n", log.size() - 3) + 2 + 19);
+  message = message.substr(0, message.size() - 2);
+  ASSERT_GT(r.err.size(), message.size());
+  EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1), "rodazir: " + message + " (status 90)\n") << r.err;
+  EXPECT_NE(r.err.find("Unexpected exit, no recovery method supplied..."), std::string::npos) << r.err;
   EXPECT_EQ(here.read("RODODI.OUT"), "");
 }
 
