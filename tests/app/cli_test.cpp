@@ -65,6 +65,10 @@ TEST(CliUsage, ErrorsGiveTwoWithOneLineAndTheHint) {
       {{"qu", "site survey"}, "unknown command \"qu\"; did you mean \"questionnaire\"?"},
       {{"questionaire", "site survey"}, "unknown command \"questionaire\"; did you mean \"questionnaire\"?"},
       {{"lsit", "polls"}, "unknown command \"lsit\"; did you mean \"list\"?"},
+      {{"qestionaire", "site survey"}, "unknown command \"qestionaire\"; did you mean \"questionnaire\"?"},
+      {{"qeustionnair", "x"}, "unknown command \"qeustionnair\"; did you mean \"questionnaire\"?"},
+      {{"pxyz", "x"}, "unknown command \"pxyz\""},
+      {{"qestionair", "x"}, "unknown command \"qestionair\""},  // three edits away
       {{"usr", "bob", "x"}, "unknown command \"usr\"; did you mean \"user\"?"},
       {{"hello"}, "unknown command \"hello\""},
       {{"u", "bob", "x"}, "unknown command \"u\""},
