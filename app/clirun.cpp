@@ -230,7 +230,9 @@ int climain(int argc, char** argv) {
     } else if (!board) {
       if (FILE* fp = openoutput(rq, path, true)) cliexport(kind, rq, fp, path == "-" ? "(standard output)" : path);
     } else if (destination(rq, path) == batchdone) {
-      if (rq.output == CliRequest::toscreen) screenreport(kind);
+      // Without a terminal display the window is seen by no one: no prompt
+      // waits for keys there.
+      if (rq.output == CliRequest::toscreen && !platform::headless()) screenreport(kind);
       else batchreport(kind, 0);
     }
   }

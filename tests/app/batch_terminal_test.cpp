@@ -126,6 +126,16 @@ TEST(CliTerminal, ScreenPagesTheReportWindow) {
   EXPECT_EQ(t.sttybefore(), t.sttyafter());
 }
 
+// On a terminal that cannot show the window (TERM=dumb) nothing waits for
+// keys nobody is asked for: the run ends by itself.
+TEST(CliTerminal, ScreenOnADumbTerminalWaitsForNoKey) {
+  batchtest::DataDir d;
+  testcommon::Tmux t;
+  ASSERT_TRUE(t.start(rodazir + " poll 'favorite color' --screen; echo ended=$?", d.path(),
+                      {"TERM=dumb", "LANG=C.UTF-8", "-LC_ALL"}));
+  EXPECT_TRUE(t.waitfor("ended=0", 10000)) << t.capture();
+}
+
 // In the C locale the bar of 29.4 % (six and a half blocks) shows its half
 // block as a character of its own, on the screen and in the pager's text.
 TEST(CliTerminal, HalfBlockDiffersFromTheFullBlockInTheCLocale) {
