@@ -99,6 +99,14 @@ TEST(CliTerminal, TextGoesThroughThePager) {
     if (!c.paged) EXPECT_NE(t.capture().find("B ... No"), std::string::npos) << c.name << "\n" << t.capture();
     EXPECT_EQ(t.sttybefore(), t.sttyafter()) << c.name;
   }
+  // A pager that cannot be run is said so, with status 1.
+  testcommon::Tmux t;
+  ASSERT_TRUE(t.start(rodazir + " poll 'favorite color'", d.path(),
+                      {"PAGER=rodazir-no-such-pager", "LANG=C.UTF-8", "-LC_ALL"}));
+  EXPECT_EQ(t.waitexit(10000), 1) << t.capture();
+  EXPECT_NE(t.capture().find("rodazir: cannot run the pager \"rodazir-no-such-pager\" (status 127)"),
+            std::string::npos)
+      << t.capture();
   EXPECT_TRUE(d.extrafiles().empty());
 }
 
