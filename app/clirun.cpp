@@ -109,7 +109,7 @@ FILE* openoutput(const CliRequest& rq, const std::string& path, bool binary) {
   FILE* fp = nullptr;
   if (path == "-") {
     int fd = dup(1);
-    fp = fd < 0 ? nullptr : platform::fdstream(fd, "w", !binary, 0);
+    fp = fd < 0 ? nullptr : platform::outputstream(fd, !binary);
     if (!fp) f.reason = errno;
   } else {
     fp = openreport(path.c_str(), &f.reason, binary);

@@ -186,6 +186,28 @@ TEST(CliReports, StandardOutputInTheLocalesCharacters) {
       << e.out;
 }
 
+// Standard output whose reader has gone (rodazir ... | head) ends the run as
+// SIGPIPE ends any filter: no error box, no log entry, status 128 + 13.
+TEST(CliReports, StandardOutputReaderGone) {
+  DataDir d;
+  // The pipe's read end is closed before rodazir starts: its first write fails.
+  const char* script =
+      "import os, subprocess, sys\n"
+      "r, w = os.pipe(); os.close(r)\n"
+      "p = subprocess.run(sys.argv[1:], stdout=w, stderr=subprocess.PIPE)\n"
+      "sys.stderr.write(p.stderr.decode('utf-8', 'replace')); print(p.returncode)\n";
+  for (std::vector<std::string> args : {std::vector<std::string>{"poll", "favorite color"},
+                                        {"questionnaire", "site survey", "-o", "-"},
+                                        {"poll", "favorite color", "--format=json"}}) {
+    args.insert(args.begin(), RODAZIR_BIN_DIR "/rodazir");
+    args.insert(args.begin(), {"python3", "-c", script});
+    auto r = testcommon::runprocess(args, d.path(), "", utf8);
+    EXPECT_EQ(r.out, "-13\n") << args[4];  // killed by SIGPIPE
+    EXPECT_EQ(r.err, "") << args[4];
+    EXPECT_EQ(readfile(d.file("RODODI.OUT")), "") << args[4];
+  }
+}
+
 // Names and User-IDs as people type them: blanks at either end dropped and
 // runs of them joined, in the Linux command line as in the board's (where
 // the shell splits the words and the board joins them with one blank).
