@@ -202,14 +202,16 @@ int16_t batchdest(char* option) {
 
 BatchFailure& batchfailure() { return failure; }
 
-std::string lookupname(std::string name) {
-  for (char& c : name) c = upper(c);
-  return name;
-}
-
 void lookupform(char* uid, char* name) {
   for (char* p = name; *p; p++) *p = upper(*p);
   if (uid) normuid(uid);
+}
+
+std::string lookupname(std::string name) {
+  name.push_back(0);
+  lookupform(nullptr, name.data());
+  name.pop_back();
+  return name;
 }
 
 std::string typedwords(const std::string& text) {

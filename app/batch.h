@@ -98,7 +98,6 @@ void batchreport(char kind, uint16_t pausems);
 // or ESC, then restores the start screen.
 void screenreport(char kind);
 
-
 // Gathers the arguments after the switch (argv[first] onwards) into args by
 // the section grammar; withuid 1 for "/u" (sections User-ID, name, option),
 // 0 for "/p" and "/q" (name, option).
