@@ -13,8 +13,8 @@ if [ "$readme" != "$(list programs)" ]; then
   echo "FAIL: the README installs"; echo "$readme"; echo "scripts/packages/programs lists"; list programs
   fail=1
 fi
-# "`scripts/package` (which also needs `dpkg-dev` and `file`, ...": every package of its list named there.
-para=$(tr '\n' ' ' <"$src/README.md" | grep -o '`scripts/package` (which also needs[^)]*')
+# "`scripts/package` also needs `dpkg-dev` and `file`": every package of its list named there.
+para=$(tr '\n' ' ' <"$src/README.md" | grep -o '`scripts/package`[^)]*needs[^)]*')
 for p in $(list package); do
   grep -q "\`$p\`" <<<"$para" || { echo "FAIL: the README's package section does not name $p"; fail=1; }
 done
