@@ -66,3 +66,11 @@ void rsetstream(FILE* stream);
 // Opens a report stream with mode "wt" (CR LF line ends; "PRN" is the printer);
 // null when it cannot be opened.
 FILE* ropen(const char* name);
+
+// Opens a report file for writing, text ("wt", CR LF line ends) or binary.
+// A regular file or a new name is written beside it and replaces it only when
+// its stream is closed (rclose, or rsetstream with another stream) with every
+// write done; until then, and when the run ends any other way, the old file
+// stays as it was. A link, device or FIFO is written in place, opened without
+// waiting. Null with errno set when it cannot be opened.
+FILE* ropenfile(const char* name, bool binary);

@@ -17,6 +17,7 @@
 namespace {
 
 constexpr uint16_t biggest = 65535;  // data buffer for any record
+constexpr size_t descbound = 1 << 20;  // a description file, far above the largest layout
 
 // "1 record" or "N records".
 std::string records(unsigned long long n) {
@@ -133,7 +134,7 @@ std::string shortsave(const Layout& l, unsigned long long saved, int keynum) {
 }  // namespace
 
 int cmdcreate(const std::string& file, const std::string& descfile) {
-  Description d = describe(readwhole(descfile), descfile);
+  Description d = describe(readwhole(descfile, descbound), descfile);
   createfile(file, d.layout, d.replace, "to replace it, give replace=y in " + descfile);
   return 0;
 }
