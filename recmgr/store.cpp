@@ -75,7 +75,9 @@ constexpr const char* plainsql[sqwalknext - lookupkinds] = {
 // SQL text of a lookup statement; limit=0 leaves out its LIMIT 1.
 std::string lookupsql(int kind, int limit = 1) {
   const Lookup& l = lookups[kind];
-  std::string sql = "SELECT i.sk, i.seq, i.id, r.data FROM rmidx i JOIN rmrec r ON r.id = i.id";
+  // A left join: an entry whose record is gone comes back with no data, and
+  // is taken as damage (status 2) rather than passed over.
+  std::string sql = "SELECT i.sk, i.seq, i.id, r.data FROM rmidx i LEFT JOIN rmrec r ON r.id = i.id";
   sql += " WHERE i.k = ?1 AND ";
   sql += l.where;
   sql += std::string(" ORDER BY i.k ") + l.order + ", i.sk " + l.order + ", i.seq " + l.order;
