@@ -72,6 +72,17 @@ int lookat(int dirfd, const std::string& base, bool& exists, mode_t& mode, uid_t
   return 1;
 }
 
+// A symbolic link is followed only when it belongs to this user or to the
+// folder's owner (the kernel's rule for links in shared folders): one that
+// another user put there, where anyone may add names, is refused.
+bool trusted(int dirfd, const std::string& base) {
+  struct stat link, folder;
+  if (fstatat(dirfd, base.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!S_ISLNK(link.st_mode)) return true;
+  if (fstat(dirfd, &folder) != 0) return false;
+  return link.st_uid == geteuid() || link.st_uid == folder.st_uid;
+}
+
 // Gives fd the kept mode and, as root, the kept owner (before the mode: a
 // change of owner clears the set-id bits); 0 or errno.
 int carryover(int fd, bool oldexists, mode_t mode, uid_t uid, gid_t gid) {
@@ -118,6 +129,10 @@ int Output::open(const std::string& path) {
     int err = errno;
     closefd(dirfd);
     return err;
+  }
+  if (kind == 2 && !trusted(dirfd, base)) {
+    closefd(dirfd);
+    return EPERM;
   }
   if (kind == 2) {
     // A link, device or FIFO: written where it leads. The open does not wait

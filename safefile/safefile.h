@@ -14,7 +14,10 @@
 //
 // A symbolic link, a device or a FIFO given as the name is written in place,
 // opened without waiting (a FIFO without a reader fails at once) and blocking
-// once open: its owner chose where the bytes go.
+// once open: its owner chose where the bytes go. A link is followed only when
+// it belongs to this user or to the folder's owner; one another user put in a
+// shared folder is refused (EPERM), as the kernel's protected_symlinks does
+// in sticky folders.
 //
 // Record files (SQLite databases) cannot be written through a descriptor: a
 // Folder is a private folder (mkdtemp, mode 0700) beside the name, in which
