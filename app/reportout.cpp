@@ -149,6 +149,14 @@ void rclose() {
   if (!ok) writefailed();
 }
 
+void rfinish() {
+  if (!pendingstream || rout.stream != pendingstream) return;
+  FILE* fp = rout.stream;
+  rout.stream = stdout;
+  rout.tofile = 0;
+  if (!closestream(fp)) writefailed();
+}
+
 // Replaces the report stream; the one replaced is closed (a report file then
 // made final) unless it is standard output or the same stream.
 void rsetstream(FILE* stream) {

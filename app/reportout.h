@@ -59,6 +59,11 @@ void rflush();
 // check as rflush.
 void rclose();
 
+// Ends a report written to a report file (ropenfile): its stream is closed
+// and the file replaced, the report goes to no stream. Nothing for the
+// printer or the screen.
+void rfinish();
+
 // Makes stream the report stream, closing the one it replaces unless that is
 // standard output or the same stream.
 void rsetstream(FILE* stream);

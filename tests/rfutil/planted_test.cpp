@@ -126,3 +126,36 @@ TEST(rfutil_Planted, LinksAtEveryNameNeverLeadAWriteElsewhere) {
 }
 
 }  // namespace
+
+namespace {
+
+// A private file of another user replaced by create (replace=y) and by save
+// keeps its mode, owner and group.
+TEST(rfutil_Replace, ModeAndOwnerSurvive) {
+  testcommon::TempDir dir;
+  dir.write("data.des", desc40);
+  dir.write("two.seq", seqof({record40("A", 1, ""), record40("B", 2, "")}));
+  ASSERT_EQ(rfutil({"create", "data.dat", "data.des"}, dir.path()).status, 0);
+  ASSERT_EQ(rfutil({"load", "two.seq", "data.dat"}, dir.path()).status, 0);
+  bool root = geteuid() == 0;
+  for (const char* name : {"data.dat", "out.seq"}) {
+    if (std::string(name) == "out.seq") dir.write(name, "old");
+    std::string path = dir.file(name);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    if (root) ASSERT_EQ(chown(path.c_str(), other, other), 0);
+    auto r = std::string(name) == "data.dat" ? rfutil({"create", "data.dat", "data.des"}, dir.path())
+                                              : rfutil({"save", "data.dat", "out.seq"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct stat sb;
+    ASSERT_EQ(stat(path.c_str(), &sb), 0);
+    EXPECT_EQ(sb.st_mode & 07777, 0640u) << name;
+    if (root) {
+      EXPECT_EQ(sb.st_uid, other) << name;
+      EXPECT_EQ(sb.st_gid, other) << name;
+    }
+  }
+  // The file was replaced: the new one is empty.
+  EXPECT_NE(rfutil({"stat", "data.dat"}, dir.path()).out.find("\nTotal Records = 0\n"), std::string::npos);
+}
+
+}  // namespace
