@@ -117,7 +117,7 @@ int writeall(int fd, const char* p, size_t n) {
 
 Output::~Output() { drop(); }
 
-int Output::open(const std::string& path) {
+int Output::open(const std::string& path, Fifo fifo) {
   drop();
   std::string folder;
   split(path, folder, base);
@@ -138,7 +138,8 @@ int Output::open(const std::string& path) {
     // A link, device or FIFO: written where it leads. The open does not wait
     // for a FIFO's reader; the writes block as usual.
     direct = true;
-    out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    int wait = fifo == waitforreader ? 0 : O_NONBLOCK;
+    out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | wait | O_NOCTTY | O_CLOEXEC, 0666);
     int err = errno;
     closefd(dirfd);
     if (out < 0) return err;

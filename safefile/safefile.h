@@ -13,8 +13,8 @@
 // (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ) before their own action.
 //
 // A symbolic link, a device or a FIFO given as the name is written in place,
-// opened without waiting (a FIFO without a reader fails at once) and blocking
-// once open: its owner chose where the bytes go. A link is followed only when
+// opened without waiting unless asked (a FIFO without a reader then fails at
+// once) and blocking once open: its owner chose where the bytes go. A link is followed only when
 // it belongs to this user or to the folder's owner; one another user put in a
 // shared folder is refused (EPERM), as the kernel's protected_symlinks does
 // in sticky folders.
@@ -37,8 +37,12 @@ class Output {
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
+  // How a FIFO at the name is opened.
+  enum Fifo { nowait, waitforreader };
   // Opens what the bytes for path are written to; 0, or an errno value.
-  int open(const std::string& path);
+  // With nowait a FIFO without a reader fails at once (ENXIO); with
+  // waitforreader the open waits for one, as a shell's redirection does.
+  int open(const std::string& path, Fifo fifo = nowait);
   // The descriptor to write to (valid after a successful open).
   int fd() const { return out; }
   // True when the name is written in place (a link, device or FIFO).

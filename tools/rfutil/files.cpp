@@ -110,7 +110,7 @@ OutputFile::OutputFile(const std::string& p) : path(p) {
     tostdout = true;
     return;
   }
-  int err = file.open(path);
+  int err = file.open(path, safefile::Output::waitforreader);  // a pipe's reader may come later
   if (err) cannot(path, "write", err);
   fd = file.fd();
   struct stat out, here;
