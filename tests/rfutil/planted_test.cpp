@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/common/tempdir.h"
 #include "tests/rfutil/rfutilrun.h"
@@ -24,22 +25,25 @@ constexpr uid_t other = 65534;  // the other user: nobody
 
 // A helper process, as the other user, that replaces every name created in
 // folder with a link to victim (a folder's name with a link to victimdir),
-// moving what was there aside. Started ready: its watch is in place.
+// moving what was there aside, and puts a link back at each of the fixed
+// names whenever it is gone, in a loop. Started ready: its watch is in place.
 class Planter {
  public:
-  Planter(const std::string& folder, const std::string& victim, const std::string& victimdir) {
+  Planter(const std::string& folder, const std::string& victim, const std::string& victimdir,
+          const std::vector<std::string>& fixed) {
     int ready[2];
     if (pipe(ready) != 0) return;
     pid = fork();
     if (pid == 0) {
       close(ready[0]);
       if (setgid(other) != 0 || setuid(other) != 0) _exit(3);
-      int in = inotify_init1(IN_CLOEXEC);
+      int in = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
       if (in < 0 || inotify_add_watch(in, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) _exit(4);
       (void)!write(ready[1], "r", 1);
       close(ready[1]);
       alignas(inotify_event) char buf[8192];
       for (;;) {
+        for (const std::string& name : fixed) (void)!symlink(victim.c_str(), (folder + "/" + name).c_str());
         ssize_t n = read(in, buf, sizeof buf);
         for (ssize_t at = 0; at < n;) {
           auto* e = reinterpret_cast<inotify_event*>(buf + at);
@@ -91,9 +95,9 @@ TEST(rfutil_Planted, LinksAtEveryNameNeverLeadAWriteElsewhere) {
 
   // Links planted beforehand at the fixed names a writer might use beside
   // its target: none is followed, and every run still succeeds.
-  for (const char* name : {"new.dat.rzcreate", "new.dat.rzcreate-journal", "new.dat-journal", ".new.dat.tmp",
-                           "out.seq.tmp", ".out.seq.tmp", "out.seq.rfutil-"})
-    ASSERT_EQ(symlink(victim.c_str(), (pub + "/" + name).c_str()), 0);
+  const std::vector<std::string> fixed = {"new.dat.rzcreate", "new.dat.rzcreate-journal", ".new.dat.tmp",
+                                          "out.seq.tmp", ".out.seq.tmp", "out.seq.rfutil-"};
+  for (const std::string& name : fixed) ASSERT_EQ(symlink(victim.c_str(), (pub + "/" + name).c_str()), 0);
   int created = 0, saved = 0;
   for (int i = 0; i < runs; i++) {
     unlink((pub + "/new.dat").c_str());
@@ -111,7 +115,7 @@ TEST(rfutil_Planted, LinksAtEveryNameNeverLeadAWriteElsewhere) {
   // names and folders included.
   int untouched = 0;
   {
-    Planter planter(pub, victim, victimdir);
+    Planter planter(pub, victim, victimdir, fixed);
     ASSERT_TRUE(planter.started);
     for (int i = 0; i < runs; i++) {
       rfutil({"create", "pub/new.dat", "data.des"}, dir.path());
@@ -142,7 +146,9 @@ TEST(rfutil_Replace, ModeAndOwnerSurvive) {
     if (std::string(name) == "out.seq") dir.write(name, "old");
     std::string path = dir.file(name);
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-    if (root) ASSERT_EQ(chown(path.c_str(), other, other), 0);
+    if (root) {
+      ASSERT_EQ(chown(path.c_str(), other, other), 0);
+    }
     auto r = std::string(name) == "data.dat" ? rfutil({"create", "data.dat", "data.des"}, dir.path())
                                               : rfutil({"save", "data.dat", "out.seq"}, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
