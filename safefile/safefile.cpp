@@ -115,6 +115,17 @@ int writeall(int fd, const char* p, size_t n) {
   return 0;
 }
 
+bool trustedname(const std::string& path) {
+  std::string folder, base;
+  split(path, folder, base);
+  int dirfd = openfolder(folder);
+  if (dirfd < 0) return true;  // nothing there to follow; the open will say why
+  struct stat sb;
+  bool ok = fstatat(dirfd, base.c_str(), &sb, AT_SYMLINK_NOFOLLOW) != 0 || trusted(dirfd, base);
+  ::close(dirfd);
+  return ok;
+}
+
 Output::~Output() { drop(); }
 
 int Output::open(const std::string& path, Fifo fifo) {

@@ -95,6 +95,11 @@ class Folder {
   std::string base, privname, built;
 };
 
+// False when path is a symbolic link that neither this user nor the folder's
+// owner owns: one another user put in a shared folder, not to be written
+// through (the rule Output::open applies).
+bool trustedname(const std::string& path);
+
 // Writes all n bytes to fd (retrying short writes and EINTR); 0 or errno.
 int writeall(int fd, const char* data, size_t n);
 

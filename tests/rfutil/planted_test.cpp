@@ -1,7 +1,7 @@
 // Outputs written into a folder another user can write to: that user plants
 // symbolic links at the names a run could use, and a helper running as that
 // user replaces every name that appears there with a link, in a loop, while
-// create and save run 200 times each. The file the links lead to is never
+// create, load and save run 200 times each. The file the links lead to is never
 // written, and a run that is not disturbed writes what it should.
 #include <fcntl.h>
 #include <signal.h>
@@ -80,7 +80,9 @@ TEST(rfutil_Planted, LinksAtEveryNameNeverLeadAWriteElsewhere) {
   std::string pub = dir.file("pub");
   ASSERT_EQ(mkdir(pub.c_str(), 0777), 0);
   ASSERT_EQ(chmod(pub.c_str(), 0777), 0);  // anyone may add, rename and remove names here
-  std::string victim = dir.write("victim", "the other user's target\n");
+  // The file the links lead to: another record file, so that a load
+  // reaching it through a link would change it.
+  std::string victim = dir.file("victim");
   std::string victimdir = dir.file("victimdir");
   ASSERT_EQ(mkdir(victimdir.c_str(), 0777), 0);
   for (const char* name : {"new.dat", "new.dat-journal", "out.seq"})
@@ -89,6 +91,8 @@ TEST(rfutil_Planted, LinksAtEveryNameNeverLeadAWriteElsewhere) {
   dir.write("two.seq", seqof({record40("A", 1, ""), record40("B", 2, "")}));
   ASSERT_EQ(rfutil({"create", "data.dat", "data.des"}, dir.path()).status, 0);
   ASSERT_EQ(rfutil({"load", "two.seq", "data.dat"}, dir.path()).status, 0);
+  ASSERT_EQ(rfutil({"create", "victim", "data.des"}, dir.path()).status, 0);
+  const std::string victimbytes = testcommon::readfile(victim);
   std::string seq = dir.read("two.seq");
   struct stat before;
   ASSERT_EQ(stat(victim.c_str(), &before), 0);
@@ -98,13 +102,15 @@ TEST(rfutil_Planted, LinksAtEveryNameNeverLeadAWriteElsewhere) {
   const std::vector<std::string> fixed = {"new.dat.rzcreate", "new.dat.rzcreate-journal", ".new.dat.tmp",
                                           "out.seq.tmp", ".out.seq.tmp", "out.seq.rfutil-"};
   for (const std::string& name : fixed) ASSERT_EQ(symlink(victim.c_str(), (pub + "/" + name).c_str()), 0);
-  int created = 0, saved = 0;
+  int created = 0, saved = 0, loaded = 0;
   for (int i = 0; i < runs; i++) {
     unlink((pub + "/new.dat").c_str());
     created += rfutil({"create", "pub/new.dat", "data.des"}, dir.path()).status == 0;
+    loaded += rfutil({"load", "two.seq", "pub/new.dat"}, dir.path()).status == 0;
     saved += rfutil({"save", "data.dat", "pub/out.seq"}, dir.path()).status == 0;
   }
   EXPECT_EQ(created, runs);
+  EXPECT_EQ(loaded, runs);
   EXPECT_EQ(saved, runs);
   EXPECT_EQ(dir.read("pub/out.seq"), seq);
   struct stat made;
@@ -112,18 +118,20 @@ TEST(rfutil_Planted, LinksAtEveryNameNeverLeadAWriteElsewhere) {
   EXPECT_TRUE(S_ISREG(made.st_mode));
 
   // The helper replaces each name as it appears, the runs' own temporary
-  // names and folders included.
+  // names and folders and the finished files included (a load then meets
+  // the helper's link at the name, and refuses it).
   int untouched = 0;
   {
     Planter planter(pub, victim, victimdir, fixed);
     ASSERT_TRUE(planter.started);
     for (int i = 0; i < runs; i++) {
       rfutil({"create", "pub/new.dat", "data.des"}, dir.path());
+      rfutil({"load", "two.seq", "pub/new.dat"}, dir.path());
       rfutil({"save", "data.dat", "pub/out.seq"}, dir.path());
       struct stat now;
       untouched += stat(victim.c_str(), &now) == 0 && now.st_size == before.st_size &&
                    now.st_mtim.tv_sec == before.st_mtim.tv_sec && now.st_mtim.tv_nsec == before.st_mtim.tv_nsec &&
-                   testcommon::readfile(victim) == "the other user's target\n";
+                   testcommon::readfile(victim) == victimbytes;
     }
   }
   EXPECT_EQ(untouched, runs);

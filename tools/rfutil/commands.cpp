@@ -9,6 +9,7 @@
 #include "recmgr/codes.h"
 #include "recmgr/fileform.h"
 #include "recmgr/salvage.h"
+#include "safefile/safefile.h"
 #include "termtext/visible.h"
 #include "tools/rfutil/describe.h"
 #include "tools/rfutil/engine.h"
@@ -142,7 +143,19 @@ int cmdcreate(const std::string& file, const std::string& descfile) {
   return 0;
 }
 
+namespace {
+
+// A record file written in place (load, copy) is never one reached through a
+// link another user put in a shared folder.
+void refuseplanted(const std::string& file) {
+  if (!safefile::trustedname(file))
+    throw Failure(file + ": cannot write: it is a symbolic link another user put there; it is not written through");
+}
+
+}  // namespace
+
 int cmdload(const std::string& seqfile, const std::string& file) {
+  refuseplanted(file);
   InputFile in(seqfile);
   SeqReader reader(in);
   RecordFile f(file, recmgr::modenormal);
@@ -310,6 +323,7 @@ int cmdclone(const std::string& newfile, const std::string& file) {
 
 int cmdcopy(const std::string& from, const std::string& to) {
   if (samefile(from, to)) throw Failure(from + " and " + to + " are the same file");
+  refuseplanted(to);
   RecordFile src(from, recmgr::modereadonly);
   Layout sl = src.stat();
   RecordFile dst(to, recmgr::modenormal);
