@@ -250,7 +250,12 @@ int Folder::open(const std::string& path) {
       break;
     }
     privfd = openat(dirfd, privname.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (privfd < 0) break;
+    if (privfd < 0) {
+      int err = errno;
+      unlinkat(dirfd, privname.c_str(), AT_REMOVEDIR);
+      errno = err;
+      break;
+    }
   }
   if (privfd < 0) {
     int err = errno;
