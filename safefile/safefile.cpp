@@ -54,24 +54,6 @@ int openfolder(const std::string& folder) {
   return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// What is at base in the folder: 1 a regular file (mode and owner kept),
-// 0 nothing, 2 something else; -1 with errno set.
-int lookat(int dirfd, const std::string& base, bool& exists, mode_t& mode, uid_t& uid, gid_t& gid) {
-  struct stat sb;
-  exists = false;
-  if (fstatat(dirfd, base.c_str(), &sb, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : -1;
-  if (S_ISDIR(sb.st_mode)) {
-    errno = EISDIR;
-    return -1;
-  }
-  if (!S_ISREG(sb.st_mode)) return 2;
-  exists = true;
-  mode = sb.st_mode & 07777;
-  uid = sb.st_uid;
-  gid = sb.st_gid;
-  return 1;
-}
-
 // A symbolic link is followed only when it belongs to this user or to the
 // folder's owner (the kernel's rule for links in shared folders): one that
 // another user put there, where anyone may add names, is refused.
@@ -83,25 +65,55 @@ bool trusted(int dirfd, const std::string& base) {
   return link.st_uid == geteuid() || link.st_uid == folder.st_uid;
 }
 
-// Gives fd the kept mode and, as root, the kept owner (before the mode: a
-// change of owner clears the set-id bits); 0 or errno.
-int carryover(int fd, bool oldexists, mode_t mode, uid_t uid, gid_t gid) {
-  if (oldexists && geteuid() == 0 && fchown(fd, uid, gid) != 0) return errno;
-  if (fchmod(fd, oldexists ? mode : newmode()) != 0) return errno;
-  return 0;
-}
-
-// Syncs the folder so that the rename lasts.
-void syncfolder(int dirfd) {
-  if (dirfd >= 0) fsync(dirfd);
-}
-
 void closefd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
 }
 
 }  // namespace
+
+int Target::look(const std::string& path) {
+  close();
+  split(path, folder, base);
+  if (base.empty()) return EISDIR;
+  dirfd = openfolder(folder);
+  if (dirfd < 0) return errno;
+  struct stat sb;
+  kind = 0;
+  if (fstatat(dirfd, base.c_str(), &sb, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return 0;
+    int err = errno;
+    close();
+    return err;
+  }
+  if (S_ISDIR(sb.st_mode)) {
+    close();
+    return EISDIR;
+  }
+  kind = S_ISREG(sb.st_mode) ? 1 : 2;
+  mode = sb.st_mode & 07777;
+  uid = sb.st_uid;
+  gid = sb.st_gid;
+  return 0;
+}
+
+// The owner before the mode: a change of owner clears the set-id bits.
+int Target::carryover(int fd) const {
+  if (kind == 1 && geteuid() == 0 && fchown(fd, uid, gid) != 0) return errno;
+  if (fchmod(fd, kind == 1 ? mode : newmode()) != 0) return errno;
+  return 0;
+}
+
+int Target::holds(const struct stat& mine) const {
+  fsync(dirfd);
+  struct stat now;
+  if (fstatat(dirfd, base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != mine.st_dev ||
+      now.st_ino != mine.st_ino)
+    return EBUSY;
+  return 0;
+}
+
+void Target::close() { closefd(dirfd); }
 
 int writeall(int fd, const char* p, size_t n) {
   while (n > 0) {
@@ -116,64 +128,48 @@ int writeall(int fd, const char* p, size_t n) {
 }
 
 bool trustedname(const std::string& path) {
-  std::string folder, base;
-  split(path, folder, base);
-  int dirfd = openfolder(folder);
-  if (dirfd < 0) return true;  // nothing there to follow; the open will say why
-  struct stat sb;
-  bool ok = fstatat(dirfd, base.c_str(), &sb, AT_SYMLINK_NOFOLLOW) != 0 || trusted(dirfd, base);
-  ::close(dirfd);
-  return ok;
+  Target t;
+  if (t.look(path) != 0) return true;  // nothing there to follow; the open will say why
+  return t.kind != 2 || trusted(t.dirfd, t.base);
 }
 
 Output::~Output() { drop(); }
 
 int Output::open(const std::string& path, Fifo fifo) {
   drop();
-  std::string folder;
-  split(path, folder, base);
-  if (base.empty()) return EISDIR;
-  dirfd = openfolder(folder);
-  if (dirfd < 0) return errno;
-  int kind = lookat(dirfd, base, oldexists, mode, uid, gid);
-  if (kind < 0) {
-    int err = errno;
-    closefd(dirfd);
-    return err;
-  }
-  if (kind == 2 && !trusted(dirfd, base)) {
-    closefd(dirfd);
-    return EPERM;
-  }
-  if (kind == 2) {
+  int err = at.look(path);
+  if (err) return err;
+  if (at.kind == 2) {
     // A link, device or FIFO: written where it leads. The open does not wait
-    // for a FIFO's reader; the writes block as usual.
+    // for a FIFO's reader unless asked; the writes block as usual.
+    if (!trusted(at.dirfd, at.base)) {
+      at.close();
+      return EPERM;
+    }
     direct = true;
     int wait = fifo == waitforreader ? 0 : O_NONBLOCK;
     out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | wait | O_NOCTTY | O_CLOEXEC, 0666);
-    int err = errno;
-    closefd(dirfd);
+    err = errno;
+    at.close();
     if (out < 0) return err;
     fcntl(out, F_SETFL, fcntl(out, F_GETFL) & ~O_NONBLOCK);
     return 0;
   }
   for (int i = 0; i < tries && out < 0; i++) {
-    temp = freshname(base);
-    out = openat(dirfd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    temp = freshname(at.base);
+    out = openat(at.dirfd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     if (out < 0 && errno != EEXIST) break;
   }
   if (out < 0) {
-    int err = errno;
+    err = errno;
     temp.clear();
-    closefd(dirfd);
+    at.close();
     return err;
   }
-  slot = enlist(dirfd, temp.c_str(), -1, nullptr);
+  slot = enlist(at.dirfd, temp.c_str(), -1, nullptr);
   if (slot < 0) {
-    unlinkat(dirfd, temp.c_str(), 0);
-    temp.clear();
-    closefd(out);
-    closefd(dirfd);
+    unlinkat(at.dirfd, temp.c_str(), 0);
+    drop();
     return EMFILE;
   }
   return 0;
@@ -182,6 +178,7 @@ int Output::open(const std::string& path, Fifo fifo) {
 int Output::commit() {
   if (out < 0) return EBADF;
   if (direct) {
+    // A regular file reached through a link is flushed to disk too.
     struct stat sb;
     int err = fstat(out, &sb) == 0 && S_ISREG(sb.st_mode) && fsync(out) != 0 ? errno : 0;
     if (::close(out) != 0 && !err) err = errno;
@@ -190,32 +187,26 @@ int Output::commit() {
     return err;
   }
   int err = fsync(out) != 0 ? errno : 0;
-  if (!err) err = carryover(out, oldexists, mode, uid, gid);
+  if (!err) err = at.carryover(out);
   struct stat mine {};
   if (!err && fstat(out, &mine) != 0) err = errno;
   if (::close(out) != 0 && !err) err = errno;
   out = -1;
-  if (err) {
-    drop();
-    return err;
+  if (!err) {
+    holdsignals();
+    if (renameat(at.dirfd, temp.c_str(), at.dirfd, at.base.c_str()) != 0) {
+      err = errno;
+    } else {
+      delist(slot);
+      slot = -1;
+      temp.clear();
+    }
+    releasesignals();
   }
-  holdsignals();
-  if (renameat(dirfd, temp.c_str(), dirfd, base.c_str()) != 0) err = errno;
-  else delist(slot), slot = -1;
-  releasesignals();
-  if (err) {
-    drop();
-    return err;
-  }
-  temp.clear();
-  syncfolder(dirfd);
   // The name must now hold what was written: a temporary name replaced by
   // someone else between the writes and the rename is refused.
-  struct stat now;
-  if (fstatat(dirfd, base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != mine.st_dev ||
-      now.st_ino != mine.st_ino)
-    err = EBUSY;
-  closefd(dirfd);
+  if (!err) err = at.holds(mine);
+  drop();
   return err;
 }
 
@@ -224,7 +215,7 @@ void Output::drop() {
   if (slot >= 0) removeentry(slot);
   slot = -1;
   temp.clear();
-  closefd(dirfd);
+  at.close();
   direct = false;
 }
 
@@ -232,70 +223,56 @@ Folder::~Folder() { drop(); }
 
 int Folder::open(const std::string& path) {
   drop();
-  std::string folder;
-  split(path, folder, base);
-  if (base.empty()) return EISDIR;
-  dirfd = openfolder(folder);
-  if (dirfd < 0) return errno;
-  int kind = lookat(dirfd, base, oldexists, mode, uid, gid);
-  if (kind != 0 && kind != 1) {
-    int err = kind < 0 ? errno : EEXIST;
-    closefd(dirfd);
-    return err;
+  int err = at.look(path);
+  if (err) return err;
+  if (at.kind == 2) {
+    drop();
+    return EEXIST;
   }
   for (int i = 0; i < tries && privfd < 0; i++) {
-    privname = freshname(base);
-    if (mkdirat(dirfd, privname.c_str(), 0700) != 0) {
+    privname = freshname(at.base);
+    if (mkdirat(at.dirfd, privname.c_str(), 0700) != 0) {
       if (errno == EEXIST) continue;
       break;
     }
-    privfd = openat(dirfd, privname.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    privfd = openat(at.dirfd, privname.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (privfd < 0) {
-      int err = errno;
-      unlinkat(dirfd, privname.c_str(), AT_REMOVEDIR);
+      err = errno;
+      unlinkat(at.dirfd, privname.c_str(), AT_REMOVEDIR);
       errno = err;
       break;
     }
   }
   if (privfd < 0) {
-    int err = errno;
-    closefd(dirfd);
+    err = errno;
+    drop();
     return err;
   }
-  slot = enlist(dirfd, privname.c_str(), privfd, base.c_str());
+  slot = enlist(at.dirfd, privname.c_str(), privfd, at.base.c_str());
   if (slot < 0) {
-    unlinkat(dirfd, privname.c_str(), AT_REMOVEDIR);
-    closefd(privfd);
-    closefd(dirfd);
+    unlinkat(at.dirfd, privname.c_str(), AT_REMOVEDIR);
+    drop();
     return EMFILE;
   }
-  built = (folder == "/" ? "" : folder) + "/" + privname + "/" + base;
+  built = (at.folder == "/" ? "" : at.folder) + "/" + privname + "/" + at.base;
   return 0;
 }
 
 int Folder::commit() {
   if (privfd < 0) return EBADF;
-  int fd = openat(privfd, base.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = openat(privfd, at.base.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   int err = fd < 0 ? errno : 0;
   struct stat mine {};
   if (!err && (fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode))) err = EIO;
   if (!err && fsync(fd) != 0) err = errno;
-  if (!err) err = carryover(fd, oldexists, mode, uid, gid);
+  if (!err) err = at.carryover(fd);
   closefd(fd);
   if (!err) {
     holdsignals();
-    if (renameat(privfd, base.c_str(), dirfd, base.c_str()) != 0) err = errno;
+    if (renameat(privfd, at.base.c_str(), at.dirfd, at.base.c_str()) != 0) err = errno;
     releasesignals();
   }
-  if (err) {
-    drop();
-    return err;
-  }
-  syncfolder(dirfd);
-  struct stat now;
-  if (fstatat(dirfd, base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != mine.st_dev ||
-      now.st_ino != mine.st_ino)
-    err = EBUSY;
+  if (!err) err = at.holds(mine);
   drop();  // the folder and anything SQLite left in it
   return err;
 }
@@ -304,7 +281,7 @@ void Folder::drop() {
   if (slot >= 0) removeentry(slot);
   slot = -1;
   closefd(privfd);
-  closefd(dirfd);
+  at.close();
   built.clear();
 }
 

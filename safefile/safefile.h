@@ -23,11 +23,32 @@
 // Folder is a private folder (mkdtemp, mode 0700) beside the name, in which
 // the database and whatever SQLite puts beside it (its journal) are built,
 // then renamed over the name as above.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
 
 namespace safefile {
+
+// The name written to: its folder, held open so that every later step reaches
+// the same folder whatever happens to the path, and what was there.
+struct Target {
+  int dirfd = -1;
+  std::string folder, base;
+  int kind = 0;  // 0 nothing, 1 a regular file (its mode and owner kept), 2 anything else
+  mode_t mode = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  // Opens the folder of path and looks at its name; 0 or an errno value.
+  int look(const std::string& path);
+  // Gives fd the kept mode and, as root, the kept owner (a new file the
+  // mode the umask allows); 0 or an errno value.
+  int carryover(int fd) const;
+  // After a rename: 0 when the name holds the file mine describes (and the
+  // rename is synced), EBUSY when someone replaced it in between.
+  int holds(const struct stat& mine) const;
+  void close();
+};
 
 // A file being written to a name.
 class Output {
@@ -54,15 +75,11 @@ class Output {
   void drop();
 
  private:
+  Target at;
   int out = -1;
-  int dirfd = -1;
   int slot = -1;        // the cleanup entry of the temporary file
   bool direct = false;
-  bool oldexists = false;
-  mode_t mode = 0;
-  uid_t uid = 0;
-  gid_t gid = 0;
-  std::string base, temp;
+  std::string temp;
 };
 
 // A private folder beside a name, in which a file is built under the name's
@@ -85,14 +102,10 @@ class Folder {
   void drop();
 
  private:
-  int dirfd = -1;
+  Target at;
   int privfd = -1;
   int slot = -1;
-  bool oldexists = false;
-  mode_t mode = 0;
-  uid_t uid = 0;
-  gid_t gid = 0;
-  std::string base, privname, built;
+  std::string privname, built;
 };
 
 // False when path is a symbolic link that neither this user nor the folder's

@@ -48,6 +48,8 @@ std::multiset<std::string> oracle(const std::string& path, const std::vector<int
     sqlite3_close(db);
     return found;
   }
+  // A cut file is read as far as it goes, not refused whole.
+  sqlite3_exec(db, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
   sqlite3_stmt* q = nullptr;
   if (sqlite3_prepare_v2(db, "SELECT data FROM rmrec WHERE id = ?1", -1, &q, nullptr) == SQLITE_OK) {
     for (int64_t id : ids) {
