@@ -62,6 +62,13 @@ int storecreate(const char* path, const FileDef& def, int replace);
 // Opens an existing record file; readonly=1 never writes. Returns a status.
 int storeopen(const char* path, int readonly, Store& st);
 
+// For a reader that opens a file's database itself (rfutil recover): a change
+// a killed writer left unfinished is rolled back when the opener may write;
+// else *copy gets a private copy with it rolled back, to read instead (drop it
+// with dropcopy, journal.h). Returns a status: 14 with the reason when neither
+// can be done.
+int storesettle(const char* path, std::string* copy);
+
 // Opens a new, empty store in memory with the layout (schema and layout rows
 // written, no records). It can be written until the caller sets readonly.
 // Returns a status.

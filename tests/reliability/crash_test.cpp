@@ -109,8 +109,8 @@ class Crash : public ::testing::TestWithParam<Case> {
     return testcommon::runprocess(with(as, with({rfutilbin}, args)), dir, "", env);
   }
 
-  // What a reader sees of the files of c in dir: rfutil stat and save of
-  // each record file, each output's bytes, rodazir's three reports (their
+  // What a reader sees of the files of c in dir: rfutil stat, save and
+  // recover of each record file, each output's bytes, rodazir's three reports (their
   // date lines left out), in that order whatever order they ran in; with
   // reportsfirst rodazir runs first. afterfirst is called once the first
   // program has run.
@@ -128,6 +128,7 @@ class Crash : public ::testing::TestWithParam<Case> {
       for (const std::string& f : c.files) {
         note(files, "stat " + f, rfutil({"stat", f}, dir, as), false);
         note(files, "save " + f, rfutil({"save", f, "-"}, dir, as), false);
+        note(files, "recover " + f, rfutil({"recover", f, "-"}, dir, as), false);
       }
       for (const std::string& f : c.outputs) files += "== " + f + "\n" + testcommon::readfile(dir + "/" + f);
     };
