@@ -27,6 +27,7 @@ struct CliRequest {
   std::string queue;       // --printer=QUEUE; empty: the default queue
   std::string format = "text";   // text, csv, json or html
   std::string encoding = "cp437"; // text: cp437 or utf-8
+  bool encodinggiven = false;     // --encoding was given (the printer's queue chooses otherwise)
   std::string table = "summary";  // csv of a questionnaire: summary or answers
   std::string data;        // -d DIR; empty: the current folder
   std::string listed;      // list: "polls", "questionnaires" or "users"

@@ -107,8 +107,8 @@ std::string combination(const CliRequest& rq, const Given& g) {
     return "--table applies to the csv format of a questionnaire";
   if (!text && rq.output == CliRequest::toprinter) return "only the text format goes to the printer";
   if (!text && g.screen) return "the screen shows the text format only; use -o FILE or -o -";
-  if (text && rq.encoding == "utf-8" && rq.output != CliRequest::tofile)
-    return "--encoding applies to a report written with -o";
+  if (text && rq.encoding == "utf-8" && rq.output == CliRequest::toscreen)
+    return "--encoding applies to a report written with -o or --printer";
   if (rq.output == CliRequest::tofile && rq.file.empty()) return "empty report file name";
   return "";
 }
@@ -138,7 +138,7 @@ CliRequest cliparse(int argc, char** argv) {
         break;
       case optscreen: rq.output = CliRequest::toscreen, g.outputs = true, g.screen = true; break;
       case optformat: rq.format = optarg, g.format = true; break;
-      case optencoding: rq.encoding = optarg, g.encoding = true; break;
+      case optencoding: rq.encoding = optarg, g.encoding = rq.encodinggiven = true; break;
       case opttable: rq.table = optarg, g.table = true; break;
       case 'd': rq.data = optarg; break;
       case 'h': return CliRequest{};
@@ -189,7 +189,8 @@ std::string clihelp() {
          "OUTPUT, one of (the last one given counts):\n"
          "  -o, --output=FILE     write the report to FILE (any path; - is standard\n"
          "                        output, not a terminal), in CP437 with CR LF line ends\n"
-         "      --printer[=QUEUE] print the report with lp (the default queue, or QUEUE)\n"
+         "      --printer[=QUEUE] print the report on the default print queue, or QUEUE:\n"
+         "                        UTF-8 text, or the board's bytes to a raw queue\n"
          "      --screen          show the report on the screen (the default for text)\n"
          "\n"
          "FORMAT, any of:\n"
@@ -197,7 +198,8 @@ std::string clihelp() {
          "                        html (UTF-8; written to standard output unless -o\n"
          "                        names a file)\n"
          "      --encoding=E      for text written with -o: cp437 (the default, CR LF\n"
-         "                        line ends) or utf-8 (LF line ends)\n"
+         "                        line ends) or utf-8 (LF line ends); with --printer\n"
+         "                        it overrides the queue's choice\n"
          "      --table=T         for the csv of a questionnaire: summary (the\n"
          "                        default: one row per choice) or answers (one row\n"
          "                        per answer of every user)\n"
@@ -213,7 +215,7 @@ std::string clihelp() {
          "  0    the report was produced (or the list printed)\n"
          "  1    the report was not produced where asked: no such visible poll or\n"
          "       questionnaire, the user has not completed it, the report file or\n"
-         "       the printer cannot be opened (one line on standard error says which)\n"
+         "       the printer did not print it (one line on standard error says which)\n"
          "  2    a usage error of this command line\n"
          "  90   a fatal error (error box on standard error, entry in RODODI.OUT)\n"
          "  128+n  ended by signal n\n"

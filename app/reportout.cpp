@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dosfile.h"
+#include "platform/printer.h"
 #include "screen/console.h"
 #include "support/datetime.h"
 #include "support/fatal.h"
@@ -25,6 +26,7 @@ static_assert(sizeof pagebreak == 46 && sizeof endreport == 46);
 constexpr int promptcol = 18, promptrow = 23;
 
 uint32_t waits = 0;  // prompts shown so far (rwaits)
+int printerlost = 0;  // rprinterlost
 ReportSink* sink = nullptr;  // rsetsink
 
 // Prints text on the console in pieces the console's format buffer can hold.
@@ -36,12 +38,22 @@ void echo(const char* text, int len) {
 }
 
 // A report that did not reach its file must not end as a success: fatal error
-// naming the file (the printer when no file name was given).
+// naming the file.
 [[noreturn]] void writefailed() {
-  const char* name = rout.filename[0] ? rout.filename : rout.devname[0] ? rout.devname : "PRN";
+  const char* name = rout.filename[0] ? rout.filename : rout.devname;
   rout.stream = stdout;
   rout.tofile = 0;
   fatalf("CAN'T WRITE REPORT FILE \"%s\"", name);
+}
+
+// A printer's job that failed (already closed when closed is 1): noted for
+// the caller to report with the spooler's reason; the report goes on on
+// the screen only.
+void printerfailed(FILE* fp, bool closed) {
+  if (!closed) fclose(fp);
+  printerlost = 1;
+  rout.stream = stdout;
+  rout.tofile = 0;
 }
 
 }  // namespace
@@ -107,7 +119,9 @@ void rstamp() {
 
 void rflush() {
   if (!rout.stream) return;
-  if (fflush(rout.stream) != 0 || ferror(rout.stream)) writefailed();
+  if (fflush(rout.stream) == 0 && !ferror(rout.stream)) return;
+  if (platform::isprinterstream(rout.stream)) return printerfailed(rout.stream, false);
+  writefailed();
 }
 
 void rclose() {
@@ -118,15 +132,22 @@ void rclose() {
     return;
   }
   int bad = ferror(fp);
+  bool printer = platform::isprinterstream(fp);
   if (fclose(fp) != 0) bad = 1;
   rout.stream = stdout;
+  if (bad && printer) return printerfailed(fp, true);
   if (bad) writefailed();
 }
+
+int rprinterlost() { return printerlost; }
 
 // Replaces the report stream; the one replaced is closed unless it is standard
 // output or the same stream.
 void rsetstream(FILE* stream) {
-  if (rout.stream && rout.stream != stdout && rout.stream != stream) fclose(rout.stream);
+  if (rout.stream && rout.stream != stdout && rout.stream != stream) {
+    bool printer = platform::isprinterstream(rout.stream);
+    if (fclose(rout.stream) != 0 && printer) printerlost = 1;
+  }
   rout.stream = stream;
 }
 

@@ -52,12 +52,18 @@ ReportSink* rsink();
 void rstamp();
 
 // Flushes the report stream; when a write to it has failed (a full disk), the
-// program ends through the fatal path with a message naming the file.
+// program ends through the fatal path with a message naming the file. A
+// printer's job that failed is not fatal: it is closed, rprinterlost()
+// turns 1 and the report goes on on the screen only.
 void rflush();
 
 // Closes the report stream (standard output is only flushed), with the same
-// check as rflush.
+// check as rflush; closing the printer's stream waits for its job.
 void rclose();
+
+// 1 once a printer's job was not printed (the reason in
+// platform::printerfailure()).
+int rprinterlost();
 
 // Makes stream the report stream, closing the one it replaces unless that is
 // standard output or the same stream.

@@ -34,7 +34,7 @@ TEST(CliUsage, ErrorsGiveTwoWithOneLineAndTheHint) {
       {{"poll", "favorite color", "--format=csv", "--encoding=cp437"}, "the csv format is always written in UTF-8"},
       {{"poll", "favorite color", "--encoding=latin1", "-o", "r.txt"},
        "unsupported encoding 'latin1' (give cp437 or utf-8)"},
-      {{"poll", "favorite color", "--encoding=utf-8"}, "--encoding applies to a report written with -o"},
+      {{"poll", "favorite color", "--encoding=utf-8"}, "--encoding applies to a report written with -o or --printer"},
       {{"poll", "favorite color", "--format=csv", "--table=answers"},
        "--table applies to the csv format of a questionnaire"},
       {{"questionnaire", "site survey", "--format=json", "--table=answers"},
