@@ -7,6 +7,7 @@
 #include <cups/cups.h>
 #include <time.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -128,18 +129,25 @@ http_t* connect() {
 // The destination asked for, connected, its queue checked; false with the
 // failure recorded.
 bool finddest(Job& j) {
-  const char* name = chosenqueue.empty() ? nullptr : chosenqueue.c_str();
-  j.dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name, nullptr);
+  // The queue lp would take when none is named: LPDEST, else PRINTER ("lp"
+  // means none), else lpoptions' or the spooler's default.
+  std::string asked = chosenqueue;
+  const char* lpdest = getenv("LPDEST");
+  const char* printer = getenv("PRINTER");
+  if (asked.empty() && lpdest && *lpdest) asked = lpdest;
+  else if (asked.empty() && printer && *printer && std::strcmp(printer, "lp") != 0) asked = printer;
+  j.http = connect();
+  // The library's own reason here is a generic "Host is down".
+  if (!j.http) return fail(asked, "the print spooler (" + shown(cupsServer()) + ") cannot be reached");
+  j.dest = cupsGetNamedDest(j.http, asked.empty() ? nullptr : asked.c_str(), nullptr);
   if (!j.dest) {
     ipp_status_t status = cupsLastError();
     bool absent = status == IPP_STATUS_ERROR_NOT_FOUND || status == IPP_STATUS_OK;
-    if (!name && absent) return fail("", "no default print queue is set (lpoptions -d QUEUE sets one)");
-    if (absent) return fail(chosenqueue, "the spooler has no such queue");
-    return fail(chosenqueue, with("the print spooler cannot be reached", spoolersays()));
+    if (asked.empty() && absent) return fail("", "no default print queue is set (lpoptions -d QUEUE sets one)");
+    if (absent) return fail(asked, "the spooler has no such queue");
+    return fail(asked, with("the spooler does not answer", spoolersays()));
   }
   j.queue = j.dest->name;
-  j.http = connect();
-  if (!j.http) return fail(j.queue, with("the print spooler cannot be reached", spoolersays()));
   j.resource = "/printers/" + j.queue;
   const char* uri = cupsGetOption("printer-uri-supported", j.dest->num_options, j.dest->options);
   if (!uri) return fail(j.queue, "the spooler gives no address for the queue");
