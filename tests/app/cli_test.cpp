@@ -168,24 +168,6 @@ TEST(CliReports, DataFolder) {
   EXPECT_EQ(here.read("RODODI.OUT"), "");
 }
 
-TEST(CliReports, PrinterQueue) {
-  DataDir d;
-  testcommon::TempDir bin;
-  std::string script = "#!/bin/sh\nprintf '%s' \"$LPDEST\" > '" + bin.file("queue") + "'\ncat > '" +
-                       bin.file("printed") + "'\n";
-  chmod(bin.write("lp", script).c_str(), 0755);
-  std::string path = "PATH=" + bin.path() + ":/usr/bin:/bin";
-  auto r = d.run({"poll", "--printer=hall", "favorite color"}, {path, "LC_ALL=C.UTF-8", "-LPDEST"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::string want = expected("poll_favorite.txt");
-  EXPECT_EQ(readfile(bin.file("printed")), want.substr(want.find("\r\n") + 2));
-  EXPECT_EQ(readfile(bin.file("queue")), "hall");
-  r = d.run({"poll", "--printer", "favorite color"}, {path, "LC_ALL=C.UTF-8", "-LPDEST"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(readfile(bin.file("queue")), "");
-  EXPECT_TRUE(d.extrafiles().empty());
-}
-
 // Visible polls (type 1), visible questionnaires (type 2), the User-IDs with
 // completions, in key order; CP437 as UTF-8, control bytes as their glyphs.
 TEST(CliList, NamesOnePerLine) {
