@@ -4,7 +4,6 @@
 // waits until the spooler reports the job completed or failed.
 #include "platform/printer.h"
 
-#include <cups/cups.h>
 #include <time.h>
 
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/cupslib.h"
 #include "termtext/visible.h"
 
 namespace platform {
@@ -24,6 +24,7 @@ constexpr const char* rawformat = "application/vnd.cups-raw";
 constexpr const char* textformat = "text/plain;charset=utf-8";
 constexpr int connectms = 30000;  // to reach the queue's server
 
+const CupsLib* cups = nullptr;  // loaded by the first printeropen
 std::string chosenqueue;
 PrintForm chosenform = PrintForm::byqueue;
 PrinterFailure lastfailure;
@@ -55,20 +56,20 @@ bool fail(const std::string& queue, const std::string& reason) {
 }
 
 // The spooler's message of the last request, as it may be shown.
-std::string spoolersays() { return shown(cupsLastErrorString()); }
+std::string spoolersays() { return shown(cups->cupsLastErrorString()); }
 
 // All values of a keyword attribute, comma-separated.
 std::string keywords(ipp_t* response, const char* name) {
   std::string all;
-  ipp_attribute_t* a = ippFindAttribute(response, name, IPP_TAG_KEYWORD);
-  for (int i = 0; a && i < ippGetCount(a); i++) all += (i ? "," : "") + shown(ippGetString(a, i, nullptr));
+  ipp_attribute_t* a = cups->ippFindAttribute(response, name, IPP_TAG_KEYWORD);
+  for (int i = 0; a && i < cups->ippGetCount(a); i++) all += (i ? "," : "") + shown(cups->ippGetString(a, i, nullptr));
   return all;
 }
 
 // A message text attribute, or "".
 std::string message(ipp_t* response, const char* name) {
-  ipp_attribute_t* a = ippFindAttribute(response, name, IPP_TAG_TEXT);
-  return a ? shown(ippGetString(a, 0, nullptr)) : "";
+  ipp_attribute_t* a = cups->ippFindAttribute(response, name, IPP_TAG_TEXT);
+  return a ? shown(cups->ippGetString(a, 0, nullptr)) : "";
 }
 
 // The state message of the spooler, or else its reason keywords.
@@ -87,14 +88,14 @@ std::string with(const std::string& reason, const std::string& words) {
 // One IPP request about the queue or the job, answered with the attributes
 // named; null when the spooler does not answer.
 ipp_t* ask(const Job& j, ipp_op_t op, const char* const* names, int n) {
-  ipp_t* request = ippNewRequest(op);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, j.uri.c_str());
-  if (op == IPP_OP_GET_JOB_ATTRIBUTES) ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", j.id);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", n, nullptr, names);
-  ipp_t* response = cupsDoRequest(j.http, request, j.resource.c_str());
-  if (response && ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
-    ippDelete(response);
+  ipp_t* request = cups->ippNewRequest(op);
+  cups->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, j.uri.c_str());
+  if (op == IPP_OP_GET_JOB_ATTRIBUTES) cups->ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", j.id);
+  cups->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups->cupsUser());
+  cups->ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", n, nullptr, names);
+  ipp_t* response = cups->cupsDoRequest(j.http, request, j.resource.c_str());
+  if (response && cups->ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
+    cups->ippDelete(response);
     return nullptr;
   }
   return response;
@@ -107,23 +108,23 @@ bool checkqueue(Job& j) {
                                       "printer-is-accepting-jobs", "printer-make-and-model"};
   ipp_t* r = ask(j, IPP_OP_GET_PRINTER_ATTRIBUTES, names, 5);
   if (!r) return fail(j.queue, with("the spooler does not answer about the queue", spoolersays()));
-  ipp_attribute_t* model = ippFindAttribute(r, "printer-make-and-model", IPP_TAG_TEXT);
-  bool raw = model && std::string(ippGetString(model, 0, nullptr)) == rawmodel;
+  ipp_attribute_t* model = cups->ippFindAttribute(r, "printer-make-and-model", IPP_TAG_TEXT);
+  bool raw = model && std::string(cups->ippGetString(model, 0, nullptr)) == rawmodel;
   j.utf8 = chosenform == PrintForm::byqueue ? !raw : chosenform == PrintForm::utf8;
-  ipp_attribute_t* state = ippFindAttribute(r, "printer-state", IPP_TAG_ENUM);
-  ipp_attribute_t* accepting = ippFindAttribute(r, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+  ipp_attribute_t* state = cups->ippFindAttribute(r, "printer-state", IPP_TAG_ENUM);
+  ipp_attribute_t* accepting = cups->ippFindAttribute(r, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
   std::string words = why(r, "printer-state-message", "printer-state-reasons");
   bool ok = true;
-  if (accepting && !ippGetBoolean(accepting, 0)) ok = fail(j.queue, with("the queue is not accepting jobs", words));
-  else if (state && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) ok = fail(j.queue, with("the queue is stopped", words));
-  ippDelete(r);
+  if (accepting && !cups->ippGetBoolean(accepting, 0)) ok = fail(j.queue, with("the queue is not accepting jobs", words));
+  else if (state && cups->ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) ok = fail(j.queue, with("the queue is stopped", words));
+  cups->ippDelete(r);
   return ok;
 }
 
 // A connection of our own to the spooler the library is set to use (the
 // server of client.conf or CUPS_SERVER, a socket or a host).
 http_t* connect() {
-  return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connectms, nullptr);
+  return cups->httpConnect2(cups->cupsServer(), cups->ippPort(), nullptr, AF_UNSPEC, cups->cupsEncryption(), 1, connectms, nullptr);
 }
 
 // The destination asked for, connected, its queue checked; false with the
@@ -138,10 +139,10 @@ bool finddest(Job& j) {
   else if (asked.empty() && printer && *printer && std::strcmp(printer, "lp") != 0) asked = printer;
   j.http = connect();
   // The library's own reason here is a generic "Host is down".
-  if (!j.http) return fail(asked, "the print spooler (" + shown(cupsServer()) + ") cannot be reached");
-  j.dest = cupsGetNamedDest(j.http, asked.empty() ? nullptr : asked.c_str(), nullptr);
+  if (!j.http) return fail(asked, "the print spooler (" + shown(cups->cupsServer()) + ") cannot be reached");
+  j.dest = cups->cupsGetNamedDest(j.http, asked.empty() ? nullptr : asked.c_str(), nullptr);
   if (!j.dest) {
-    ipp_status_t status = cupsLastError();
+    ipp_status_t status = cups->cupsLastError();
     bool absent = status == IPP_STATUS_ERROR_NOT_FOUND || status == IPP_STATUS_OK;
     if (asked.empty() && absent) return fail("", "no default print queue is set (lpoptions -d QUEUE sets one)");
     if (absent) return fail(asked, "the spooler has no such queue");
@@ -149,7 +150,7 @@ bool finddest(Job& j) {
   }
   j.queue = j.dest->name;
   j.resource = "/printers/" + j.queue;
-  const char* uri = cupsGetOption("printer-uri-supported", j.dest->num_options, j.dest->options);
+  const char* uri = cups->cupsGetOption("printer-uri-supported", j.dest->num_options, j.dest->options);
   if (!uri) return fail(j.queue, "the spooler gives no address for the queue");
   j.uri = uri;
   return checkqueue(j);
@@ -157,14 +158,14 @@ bool finddest(Job& j) {
 
 // Creates the job and starts its one document; false with the failure.
 bool startjob(Job& j) {
-  j.info = cupsCopyDestInfo(j.http, j.dest);
+  j.info = cups->cupsCopyDestInfo(j.http, j.dest);
   if (!j.info) return fail(j.queue, with("the spooler does not describe the queue", spoolersays()));
-  if (cupsCreateDestJob(j.http, j.dest, j.info, &j.id, jobtitle, 0, nullptr) > IPP_STATUS_OK_CONFLICTING)
+  if (cups->cupsCreateDestJob(j.http, j.dest, j.info, &j.id, jobtitle, 0, nullptr) > IPP_STATUS_OK_CONFLICTING)
     return fail(j.queue, with("the spooler refused the job", spoolersays()));
   const char* format = j.utf8 ? textformat : rawformat;
-  if (cupsStartDestDocument(j.http, j.dest, j.info, j.id, "report", format, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
+  if (cups->cupsStartDestDocument(j.http, j.dest, j.info, j.id, "report", format, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
     fail(j.queue, with("the spooler refused the report", spoolersays()));
-    cupsCancelDestJob(j.http, j.dest, j.id);
+    cups->cupsCancelDestJob(j.http, j.dest, j.id);
     j.id = 0;
     return false;
   }
@@ -182,10 +183,10 @@ bool waitjob(Job& j) {
   for (;;) {
     ipp_t* r = ask(j, IPP_OP_GET_JOB_ATTRIBUTES, jobnames, 3);
     if (!r) return fail(j.queue, with("the spooler does not answer about the job", spoolersays()));
-    ipp_attribute_t* a = ippFindAttribute(r, "job-state", IPP_TAG_ENUM);
-    int state = a ? ippGetInteger(a, 0) : 0;
+    ipp_attribute_t* a = cups->ippFindAttribute(r, "job-state", IPP_TAG_ENUM);
+    int state = a ? cups->ippGetInteger(a, 0) : 0;
     std::string words = why(r, "job-printer-state-message", "job-state-reasons");
-    ippDelete(r);
+    cups->ippDelete(r);
     switch (state) {
       case IPP_JSTATE_COMPLETED: return true;
       case IPP_JSTATE_ABORTED: return fail(j.queue, with("the job was aborted", words));
@@ -194,10 +195,10 @@ bool waitjob(Job& j) {
       case IPP_JSTATE_HELD: return fail(j.queue, with("the job is held", words));
       case IPP_JSTATE_PENDING: {
         ipp_t* q = ask(j, IPP_OP_GET_PRINTER_ATTRIBUTES, queuenames, 3);
-        ipp_attribute_t* s = q ? ippFindAttribute(q, "printer-state", IPP_TAG_ENUM) : nullptr;
-        bool stopped = s && ippGetInteger(s, 0) == IPP_PSTATE_STOPPED;
+        ipp_attribute_t* s = q ? cups->ippFindAttribute(q, "printer-state", IPP_TAG_ENUM) : nullptr;
+        bool stopped = s && cups->ippGetInteger(s, 0) == IPP_PSTATE_STOPPED;
         std::string qwords = q ? why(q, "printer-state-message", "printer-state-reasons") : "";
-        ippDelete(q);
+        cups->ippDelete(q);
         if (stopped) return fail(j.queue, with("the queue stopped", qwords));
         break;
       }
@@ -215,9 +216,9 @@ void release(Job* j) {
   Job** p = &openjobs;
   while (*p && *p != j) p = &(*p)->next;
   if (*p) *p = j->next;
-  if (j->info) cupsFreeDestInfo(j->info);
-  if (j->http) httpClose(j->http);
-  if (j->dest) cupsFreeDests(1, j->dest);
+  if (j->info) cups->cupsFreeDestInfo(j->info);
+  if (j->http) cups->httpClose(j->http);
+  if (j->dest) cups->cupsFreeDests(1, j->dest);
   delete j;
 }
 
@@ -234,7 +235,7 @@ ssize_t jobwrite(void* c, const char* buf, size_t size) {
       j->out += buf[i];
     }
   }
-  if (cupsWriteRequestData(j->http, j->out.data(), j->out.size()) != HTTP_STATUS_CONTINUE) {
+  if (cups->cupsWriteRequestData(j->http, j->out.data(), j->out.size()) != HTTP_STATUS_CONTINUE) {
     j->broken = true;
     fail(j->queue, with("the spooler stopped taking the report", spoolersays()));
     return 0;
@@ -247,14 +248,14 @@ ssize_t jobwrite(void* c, const char* buf, size_t size) {
 int jobclose(void* c) {
   auto* j = static_cast<Job*>(c);
   bool ok = !j->broken;
-  if (ok && cupsFinishDestDocument(j->http, j->dest, j->info) > IPP_STATUS_OK_CONFLICTING)
+  if (ok && cups->cupsFinishDestDocument(j->http, j->dest, j->info) > IPP_STATUS_OK_CONFLICTING)
     ok = fail(j->queue, with("the spooler did not take the whole report", spoolersays()));
   if (ok) ok = waitjob(*j);
   if (!ok && j->id > 0) {
     // The connection may be in the middle of the unfinished document.
-    httpClose(j->http);
+    cups->httpClose(j->http);
     j->http = connect();
-    if (j->http) cupsCancelDestJob(j->http, j->dest, j->id);
+    if (j->http) cups->cupsCancelDestJob(j->http, j->dest, j->id);
   }
   release(j);
   return ok ? 0 : -1;
@@ -280,6 +281,11 @@ int isprinterstream(FILE* fp) {
 FILE* printeropen(const char* mode) {
   using namespace platform;
   lastfailure = {};
+  cups = cupslib();
+  if (!cups) {
+    fail("", std::string("the print system's library (") + cupslibname + ", Debian's libcups2) cannot be loaded");
+    return nullptr;
+  }
   auto* j = new Job{};
   j->next = openjobs;
   openjobs = j;
@@ -292,7 +298,7 @@ FILE* printeropen(const char* mode) {
   j->stream = fopencookie(j, "w", io);
   if (!j->stream) {
     fail(j->queue, "no memory for the printer's stream");
-    cupsCancelDestJob(j->http, j->dest, j->id);
+    cups->cupsCancelDestJob(j->http, j->dest, j->id);
     release(j);
   }
   return j->stream;
