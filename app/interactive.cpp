@@ -47,6 +47,7 @@ Step listandreport(int16_t t) {
       questreport(1);
     else
       pollreport(1);
+    endprinterjob();
     break;
   }
   freechoices();

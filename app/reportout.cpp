@@ -148,6 +148,7 @@ void rsetstream(FILE* stream) {
     bool printer = platform::isprinterstream(rout.stream);
     if (fclose(rout.stream) != 0 && printer) printerlost = 1;
   }
+  if (platform::isprinterstream(stream)) printerlost = 0;  // a new job
   rout.stream = stream;
 }
 

@@ -61,12 +61,13 @@ void rflush();
 // check as rflush; closing the printer's stream waits for its job.
 void rclose();
 
-// 1 once a printer's job was not printed (the reason in
-// platform::printerfailure()).
+// 1 when the printer's last job was not printed (the reason in
+// platform::printerfailure()); 0 again once a new printer stream is set.
 int rprinterlost();
 
 // Makes stream the report stream, closing the one it replaces unless that is
-// standard output or the same stream.
+// standard output or the same stream (a printer's job that fails there
+// counts for rprinterlost).
 void rsetstream(FILE* stream);
 
 // Opens a report stream with mode "wt" (CR LF line ends; "PRN" is the printer);

@@ -213,6 +213,39 @@ TEST_F(InteractiveOutput, PrinterReceivesReport) {
   EXPECT_EQ(jobs[0], applereport());
 }
 
+// A job the spooler does not print (its queue's filter fails): the report
+// runs, then the printer notice shows until a key and the menu is back;
+// nothing is left in the queue to print later.
+TEST_F(InteractiveOutput, FailedPrintJobShowsTheNoticeAfterTheReport) {
+  spooler::Spooler sp;
+  ASSERT_EQ(sp.failed(), "");
+  ASSERT_TRUE(sp.addbrokenqueue("broken"));
+  build(interactive_fixture::standard());
+  std::vector<std::string> env = onraw(sp);
+  env.back() = "LPDEST=broken";
+  ASSERT_TRUE(start(env));
+  todevice();
+  type("2");
+  key("Enter");
+  expectat(2, 1, "Poll Summary Report for Poll \"APPLE POLL\"");
+  const std::string prompt = "<< Hit Any Key to Continue or ESC to abort >>";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string screen = tmux.capture();
+    if (screen.find("UNABLE TO ACCESS PRINTER!") != std::string::npos) break;
+    if (interactive_fixture::at(screen, 18, 23, prompt.size()) == prompt) {
+      key("Space");
+      tmux.waitgone(prompt, 300);
+    }
+  }
+  expectat(23, 8, "UNABLE TO ACCESS PRINTER!");
+  key("x");
+  expectmenu();
+  key("Escape");
+  expectend();
+  EXPECT_EQ(sp.client({"lpstat", "-W", "not-completed", "-o"}).out, "");
+}
+
 // The file name dialog refuses PRN, a directory and a record file, then
 // writes the report into the file named, replacing what was there.
 TEST_F(InteractiveOutput, FileDialogRefusesDevicesThenWritesFile) {
