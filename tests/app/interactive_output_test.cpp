@@ -232,7 +232,7 @@ TEST_F(InteractiveOutput, FailedPrintJobShowsTheNoticeAfterTheReport) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     std::string screen = tmux.capture();
-    if (screen.find("UNABLE TO ACCESS PRINTER!") != std::string::npos) break;
+    if (screen.find("UNABLE") != std::string::npos) break;  // the notice (its blanks are the PC's 255)
     if (interactive_fixture::at(screen, 18, 23, prompt.size()) == prompt) {
       key("Space");
       tmux.waitgone(prompt, 300);
