@@ -49,7 +49,7 @@ bool writefile(int fd, const char* p, size_t n) {
   return true;
 }
 
-// Writes all bytes; SIGPIPE is held back so that a printer that quit gives
+// Writes all bytes; SIGPIPE is held back so that a reader that quit gives
 // an error instead of ending the program.
 bool writepipe(int fd, const char* p, size_t n) {
   sigset_t pipeset, old;
@@ -154,7 +154,7 @@ ssize_t cookieread(void* c, char* buf, size_t size) {
   }
 }
 
-// Stream close: closes the fd and, for the printer, waits for it.
+// Stream close: closes the fd and waits for the child process when there is one.
 int cookieclose(void* c) {
   auto* k = static_cast<Cookie*>(c);
   Cookie** p = &openstreams;
