@@ -68,6 +68,8 @@ struct Call {
 // by the current call (cleared as each call starts).
 std::string& openreasontext();
 std::string& damagereasontext();
+// Status 2 with text kept as the damage reason.
+int damaged(std::string text);
 void noteoutofmemory();
 void clearoutofmemory();
 
