@@ -96,11 +96,21 @@ int opcreatefile(Call& c) {
   return storecreate(name.c_str(), def, c.keynum != -1);
 }
 
+namespace {
+int countsasked = 1;  // statcounts()
+}  // namespace
+
+int statcounts(int on) {
+  int was = countsasked;
+  countsasked = on;
+  return was;
+}
+
 int opstatfile(Call& c) {
   OpenFile* f = nullptr;
   int st = findfile(c.pos, &f);
   if (st != stok) return st;
-  if (f->form != formours) return legacystatcall(*f, c);
+  if (f->form != formours) return legacystatcall(*f, c, countsasked);
   FileCounts counts;
   st = readcounts(f->store, counts);
   if (st != stok) return st;

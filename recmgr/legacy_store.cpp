@@ -177,19 +177,21 @@ int legacyopen(const char* path, OpenFile& f, std::string& why) {
 // Stat: the engine's Stat writer, with the legacy form's file description:
 // no version byte for pre-6 files, the 6.x version and spare duplicate
 // pointers for key number -1.
-int legacystatcall(OpenFile& f, Call& c) {
+int legacystatcall(OpenFile& f, Call& c, int wantcounts) {
   int st = refresh(f);
   if (st != stok) return st;
+  FileCounts counts;
   LegacyFile& lf = *f.legacy;
-  if (lf.unique.size() != f.store.def.keys.size()) {
+  if (!wantcounts) {
+    counts.unique.assign(f.store.def.keys.size(), 0);
+  } else if (lf.unique.size() != f.store.def.keys.size()) {
     std::vector<uint32_t> unique;
     if ((st = countunique(lf.rd, f.store.def, lf.orders, expected(lf), unique)) != stok) return st;
     lf.unique = std::move(unique);
   }
-  const legacy::Layout& lay = f.legacy->rd.layout();
-  FileCounts counts;
+  const legacy::Layout& lay = lf.rd.layout();
   counts.records = lay.nrecords;
-  counts.unique = f.legacy->unique;
+  if (wantcounts) counts.unique = lf.unique;
   if (!c.data) return stdatabuf;
   uint16_t cap = static_cast<uint16_t>(datacap(c));
   int version1 = c.keynum == -1;
