@@ -28,6 +28,14 @@ int present();
 // before.
 int statcounts(int on);
 
+// Whether a write inside a user transaction (Begin ... End) is undone on its
+// own when it fails (on = 0, the default: each takes a savepoint) or left to
+// the caller (on = 1): a failed write may then leave part of itself in the
+// transaction, which the caller must Abort. For loads that are all or nothing
+// anyway, where the savepoint of every write is most of their cost. Returns
+// the setting before.
+int bulkwrites(int on);
+
 // Ends the read transactions that consecutive reads share, so that other
 // processes can commit; call it before the program waits (a key, a pause).
 void idle();

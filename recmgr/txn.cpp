@@ -8,6 +8,7 @@ namespace {
 
 int txnactive = 0;   // a user transaction is open
 int txnfailed = 0;   // the status of a commit that failed during End, else 0
+int bulk = 0;        // bulkwrites(): writes in a user transaction take no savepoint
 
 // Commits a file's user transaction.
 void commitfile(OpenFile& f) {
@@ -39,12 +40,15 @@ int writebegin(OpenFile& f) {
     if (rc != SQLITE_OK) return sqlstatus(rc, streclocked);
     f.intxn = 1;
   }
+  f.savepoint = f.intxn && !bulk;
+  if (f.intxn && !f.savepoint) return stok;
   int rc = storeexec(f.store, f.intxn ? "SAVEPOINT rmop" : "BEGIN IMMEDIATE");
   return rc == SQLITE_OK ? stok : sqlstatus(rc, streclocked);
 }
 
 int writeend(OpenFile& f, int status) {
   if (f.intxn) {
+    if (!f.savepoint) return status;
     if (status != stok) storeexec(f.store, "ROLLBACK TO rmop");
     storeexec(f.store, "RELEASE rmop");
     return status;
@@ -57,6 +61,12 @@ int writeend(OpenFile& f, int status) {
   if (rc == SQLITE_OK) return stok;
   storeexec(f.store, "ROLLBACK");
   return sqlstatus(rc, streclocked);
+}
+
+int bulkwrites(int on) {
+  int was = bulk;
+  bulk = on;
+  return was;
 }
 
 int txnbegin() {
