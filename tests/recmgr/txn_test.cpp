@@ -30,6 +30,13 @@ class Txn : public ::testing::Test {
     ASSERT_EQ(a.insert(row("two", '2')), 0);
     ASSERT_EQ(b.insert(row("uno", 'u')), 0);
   }
+  // The record count Stat gives.
+  static uint32_t records(RmFile& f) {
+    std::string st;
+    EXPECT_EQ(f.stat(st), 0);
+    const auto* p = reinterpret_cast<const uint8_t*>(st.data());
+    return st.size() < 10 ? 0 : p[6] | p[7] << 8 | p[8] << 16 | uint32_t(p[9]) << 24;
+  }
   // Every record of a file in key order, and its Stat result.
   static std::string content(RmFile& f) {
     std::string all, st;
@@ -125,11 +132,17 @@ TEST_F(Txn, BulkWritesAreUndoneByAbortAndKeptByEnd) {
   EXPECT_EQ(testcommon::readfile(dir.file("a.dat")), bytes_a);
   ASSERT_EQ(txn(opbegin), 0);
   writeboth();
+  EXPECT_EQ(records(a), 3u);  // the counts of the writes so far, before End
+  EXPECT_EQ(records(b), 0u);
   ASSERT_EQ(txn(opend), 0);
   ASSERT_EQ(a.close(), 0);
   ASSERT_EQ(a.open(dir.file("a.dat")), 0);
   EXPECT_EQ(rmtest::walk(a, 0, opgetfirst, opgetnext, 11), "132");
   EXPECT_EQ(rmtest::walk(b, 0, opgetfirst, opgetnext, 11), "");
+  EXPECT_EQ(records(a), 3u);  // written at End
+  EXPECT_EQ(records(b), 0u);
+  ASSERT_EQ(a.insert(row("four", '4')), 0);  // after End: a write of its own
+  EXPECT_EQ(records(a), 4u);
   EXPECT_EQ(recmgr::bulkwrites(1), 1);
 }
 
