@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace platform {
@@ -124,11 +125,19 @@ ssize_t cookiewrite(void* c, const char* buf, size_t size) {
     }
     return writefd(k, buf + start, size - start) ? static_cast<ssize_t>(size) : 0;
   }
+  // Line by line: each line copied in one piece, then CR LF for its LF.
   char* o = k->out;
-  for (size_t i = 0; i < size; i++) {
-    if (buf[i] == '\n') *o++ = '\r';
-    *o++ = buf[i];
+  const char* p = buf;
+  const char* end = buf + size;
+  while (const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) {
+    std::memcpy(o, p, static_cast<size_t>(lf - p));
+    o += lf - p;
+    *o++ = '\r';
+    *o++ = '\n';
+    p = lf + 1;
   }
+  std::memcpy(o, p, static_cast<size_t>(end - p));
+  o += end - p;
   if (!writefd(k, k->out, static_cast<size_t>(o - k->out))) return 0;
   return static_cast<ssize_t>(size);
 }
