@@ -371,12 +371,15 @@ TEST(Progress, OnATerminalOnlyAndClearedAtTheEnd) {
   }
   ASSERT_FALSE(got.empty()) << t.capture();
   // The line is rewritten at most once a second: let a second pass while the
-  // save waits for the FIFO, then read until the line shows, never the last
-  // byte, so the save is still running when the screen is looked at.
+  // save waits for the FIFO, then read until the line shows, but never the
+  // last quarter megabyte: more than a pipe holds, so the save's last write
+  // cannot end and the save is still running when the screen is looked at.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   std::string during;
+  const size_t held = 256 << 10;
+  ASSERT_GT(whole.size(), 4 * held);
   while (during.find("records saved, ") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    drain(fd, got, whole.size() - 1);
+    drain(fd, got, whole.size() - held);
     during = t.capture();
   }
   // "N of T records saved, R/s (P%), T left", rewritten in place.
