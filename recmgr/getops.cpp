@@ -95,6 +95,7 @@ int inorder(const OpenFile& f, const Call& c, const std::string& image, const st
 int recordmatches(const FileDef& def, const Key& key, const uint8_t* rec, const std::string& sk) {
   if (keyisnull(key, rec)) return 0;
   uint8_t value[maxkeylen + 1];
+  if (key.len > sizeof value) return 0;  // never the case for a checked layout
   keyfromrecord(key, rec, value);
   // Kept between calls: after the first, building the image allocates nothing
   // (a report under a memory limit must not meet an allocation here).

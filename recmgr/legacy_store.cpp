@@ -413,6 +413,7 @@ int fetch(OpenFile& f, int k, const Order& o, const Ent& e, Found& out) {
   const Key& key = f.store.def.keys[static_cast<size_t>(k)];
   if (out.rec.size() < f.store.def.reclen || keyisnull(key, out.rec.data())) return 1;
   uint8_t value[maxkeylen + 1];
+  if (key.len > sizeof value) return 1;  // never the case for a checked layout
   keyfromrecord(key, out.rec.data(), value);
   std::string img;
   keyimage(key, value, f.store.def.acs, img);
