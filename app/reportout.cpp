@@ -6,7 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "platform/dosfile.h"
+#include "platform/printer.h"
+#include "platform/textstream.h"
+#include "safefile/safefile.h"
 #include "screen/console.h"
 #include "support/datetime.h"
 #include "support/fatal.h"
@@ -25,7 +32,13 @@ static_assert(sizeof pagebreak == 46 && sizeof endreport == 46);
 constexpr int promptcol = 18, promptrow = 23;
 
 uint32_t waits = 0;  // prompts shown so far (rwaits)
+int printerlost = 0;  // rprinterlost
 ReportSink* sink = nullptr;  // rsetsink
+
+// The report file being written (ropenfile) and its stream: the file takes
+// the written bytes only when its stream is closed without a failure.
+safefile::Output pending;
+FILE* pendingstream = nullptr;
 
 // Prints text on the console in pieces the console's format buffer can hold.
 void echo(const char* text, int len) {
@@ -36,12 +49,22 @@ void echo(const char* text, int len) {
 }
 
 // A report that did not reach its file must not end as a success: fatal error
-// naming the file (the printer when no file name was given).
+// naming the file.
 [[noreturn]] void writefailed() {
-  const char* name = rout.filename[0] ? rout.filename : rout.devname[0] ? rout.devname : "PRN";
+  const char* name = rout.filename[0] ? rout.filename : rout.devname;
   rout.stream = stdout;
   rout.tofile = 0;
   fatalf("CAN'T WRITE REPORT FILE \"%s\"", name);
+}
+
+// A printer's job that failed (already closed when closed is 1): noted for
+// the caller to report with the spooler's reason; the report goes on on
+// the screen only.
+void printerfailed(FILE* fp, bool closed) {
+  if (!closed) fclose(fp);
+  printerlost = 1;
+  rout.stream = stdout;
+  rout.tofile = 0;
 }
 
 }  // namespace
@@ -107,7 +130,25 @@ void rstamp() {
 
 void rflush() {
   if (!rout.stream) return;
-  if (fflush(rout.stream) != 0 || ferror(rout.stream)) writefailed();
+  if (fflush(rout.stream) == 0 && !ferror(rout.stream)) return;
+  if (platform::isprinterstream(rout.stream)) return printerfailed(rout.stream, false);
+  writefailed();
+}
+
+// Closes a stream; a report file's bytes then replace the file. 0 when
+// anything failed.
+int closestream(FILE* fp) {
+  int bad = ferror(fp);
+  if (fclose(fp) != 0) bad = 1;
+  if (fp != pendingstream) return !bad;
+  pendingstream = nullptr;
+  if (bad) {
+    pending.drop();
+    return 0;
+  }
+  int err = pending.commit();
+  if (err) errno = err;
+  return err == 0;
 }
 
 void rclose() {
@@ -117,17 +158,58 @@ void rclose() {
     fflush(fp);
     return;
   }
-  int bad = ferror(fp);
-  if (fclose(fp) != 0) bad = 1;
+  bool printer = platform::isprinterstream(fp);
+  int ok = closestream(fp);
   rout.stream = stdout;
-  if (bad) writefailed();
+  if (!ok && printer) return printerfailed(fp, true);
+  if (!ok) writefailed();
 }
 
-// Replaces the report stream; the one replaced is closed unless it is standard
-// output or the same stream.
+int rprinterlost() { return printerlost; }
+
+void rfinish() {
+  if (!pendingstream || rout.stream != pendingstream) return;
+  FILE* fp = rout.stream;
+  rout.stream = stdout;
+  rout.tofile = 0;
+  if (!closestream(fp)) writefailed();
+}
+
+// Replaces the report stream; the one replaced is closed (a report file then
+// made final) unless it is standard output or the same stream. A printer's
+// job that fails there is noted, not fatal.
 void rsetstream(FILE* stream) {
-  if (rout.stream && rout.stream != stdout && rout.stream != stream) fclose(rout.stream);
+  FILE* old = rout.stream;
+  if (old && old != stdout && old != stream) {
+    rout.stream = stdout;
+    bool printer = platform::isprinterstream(old);
+    if (!closestream(old)) {
+      if (printer) printerlost = 1;
+      else writefailed();
+    }
+  }
+  if (platform::isprinterstream(stream)) printerlost = 0;  // a new job
   rout.stream = stream;
 }
 
 FILE* ropen(const char* name) { return dosfopen(name, "wt"); }
+
+FILE* ropenfile(const char* name, bool binary) {
+  if (isprinter(name)) return binary ? dosfopen(name, "wb") : ropen(name);
+  if (pendingstream) {
+    errno = EBUSY;  // one report file at a time
+    return nullptr;
+  }
+  int err = pending.open(name);
+  int fd = err ? -1 : dup(pending.fd());
+  if (!err && fd < 0) err = errno;
+  FILE* fp = fd < 0 ? nullptr : platform::fdstream(fd, "w", !binary, 0);
+  if (!fp && !err) err = errno ? errno : ENOMEM;
+  if (!fp) {
+    pending.drop();
+    errno = err;
+    return nullptr;
+  }
+  pendingstream = fp;
+  return fp;
+}
