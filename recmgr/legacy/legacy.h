@@ -210,7 +210,7 @@ class Reader {
 int chainranks(const std::vector<uint32_t>& pos, const std::vector<uint32_t>& links, uint32_t pagesize,
                std::vector<uint32_t>& rank, std::string& why);
 
-// Everything of a legacy file at once (tests and whole-file tools).
+// Everything of a legacy file at once (the tests and the fuzzer).
 struct Record {
   uint32_t pos = 0;
   uint32_t start = 0;
