@@ -29,11 +29,11 @@ constexpr uint16_t endpause = 0;
 constexpr uint16_t endpause = 500;
 #endif
 
-// ASCII upper case of one character; other bytes unchanged.
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+// ASCII upper case of one character; other bytes unchanged (support/text.h).
+constexpr char (*upper)(char) = asciiupper;
 
 // ASCII lower case of one character.
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+constexpr char (*lower)(char) = asciilower;
 
 // Upper-cases a text in place (ASCII letters).
 void uppertext(char* s) {
