@@ -1,7 +1,7 @@
 // Temporary directories, whole-file reads and directory snapshots for tests.
 #include "tests/common/tempdir.h"
 
-#include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -48,17 +48,22 @@ std::string readfile(const std::string& path) {
   return s.str();
 }
 
-// Names and bytes of the entries of dir, "<dir>" for subdirectories.
 std::map<std::string, std::string> snapshot(const std::string& dir) {
+  namespace fs = std::filesystem;
   std::map<std::string, std::string> files;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return files;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    files[name] = e->d_type == DT_DIR ? "<dir>" : readfile(dir + "/" + name);
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string path = it->path().string();
+    struct stat sb {};
+    if (stat(path.c_str(), &sb) != 0) {
+      files[path.substr(dir.size() + 1)] = "<unreadable>";
+      continue;
+    }
+    files[path.substr(dir.size() + 1)] =
+        std::to_string(sb.st_mode) + " " + std::to_string(sb.st_mtim.tv_sec) + "." +
+        std::to_string(sb.st_mtim.tv_nsec) + " " +
+        (S_ISREG(sb.st_mode) ? readfile(path) : S_ISDIR(sb.st_mode) ? std::string("<dir>") : std::string("<special>"));
   }
-  closedir(d);
   return files;
 }
 

@@ -27,8 +27,11 @@ class TempDir {
 // The whole content of a file ("" when it cannot be read).
 std::string readfile(const std::string& path);
 
-// Every entry of a directory with its bytes (subdirectories as "<dir>"), to
-// prove that a run changed nothing in it.
+// Every entry below a directory, by its path from there ("a.dat",
+// "sub/b.dat"), with its mode, modification time and bytes (a link's as what
+// it leads to; "<dir>" for a subdirectory, "<special>" for a FIFO, socket or
+// device, which are not read), to prove that a run changed nothing in it.
+// Empty when dir cannot be read.
 std::map<std::string, std::string> snapshot(const std::string& dir);
 
 }  // namespace testcommon
