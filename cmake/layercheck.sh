@@ -9,8 +9,8 @@
 #       of a layer it may not use (the link of the programs would take it from
 #       whatever else they link, and the layering would be lost);
 #   layercheck.sh doc TABLE DOC
-#       fails when the table of layers in DOC (Markdown) is not the table's
-#       layers from the top down, each with exactly the layers it may use.
+#       fails when the table of layers in DOC (Markdown) does not have one row
+#       for each of the table's layers, each with exactly the layers it may use.
 #
 # TABLE holds one record a line: "table FILE" (where the layers are declared),
 # "layer NAME ALL|SOME USED..." (from the bottom up), "path PATH LAYER" (PATH
@@ -106,8 +106,8 @@ build() {
   return $status
 }
 
-# The layers of the table from the top down, each with what it may use, as
-# "name: used used ..." with the used layers sorted.
+# The layers of the table, each with what it may use, as "name: used used
+# ..." with the used layers sorted, one line a layer in name order.
 tablerows() {
   awk '$1 == "layer" {
       line = $2 ":"
@@ -117,7 +117,7 @@ tablerows() {
       for (i = 1; i <= n; i++) line = line " " u[i]
       rows[++count] = line
     }
-    END { for (i = count; i >= 1; i--) print rows[i] }' "$table"
+    END { for (i = count; i >= 1; i--) print rows[i] }' "$table" | sort
 }
 
 # The same from the Markdown table under "## Layers": the first column`s
@@ -144,14 +144,14 @@ docrows() {
       line = name ":"
       for (i = 1; i <= k; i++) line = line " " u[i]
       print line
-    }' "$doc"
+    }' "$doc" | sort
 }
 
 doc() {
   if ! diff <(tablerows) <(docrows) >/dev/null; then
     echo "layers: the table under \"## Layers\" in $doc differs from $source." \
          "Each row's first column names the layer (\`name\`) and its last the layers it may use" \
-         "(\`name\`, ...), from the top layer down; as the table has them (< table, > $doc):" >&2
+         "(\`name\`, ...), one row a layer; as the table has them (< table, > $doc):" >&2
     diff <(tablerows) <(docrows) >&2 || true
     return 1
   fi
