@@ -35,11 +35,6 @@ constexpr char (*upper)(char) = asciiupper;
 // ASCII lower case of one character.
 constexpr char (*lower)(char) = asciilower;
 
-// Upper-cases a text in place (ASCII letters).
-void uppertext(char* s) {
-  for (; *s; s++) *s = upper(*s);
-}
-
 // The white space of the C library's isspace in the "C" locale.
 int iswhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -207,6 +202,33 @@ int16_t batchdest(char* option) {
 
 BatchFailure& batchfailure() { return failure; }
 
+void lookupform(char* uid, char* name) {
+  for (char* p = name; *p; p++) *p = upper(*p);
+  if (uid) normuid(uid);
+}
+
+std::string lookupname(std::string name) {
+  name.push_back(0);
+  lookupform(nullptr, name.data());
+  name.pop_back();
+  return name;
+}
+
+std::string typedwords(const std::string& text) {
+  std::string out;
+  bool gap = false;
+  for (char c : text) {
+    if (iswhite(c)) {
+      gap = !out.empty();
+      continue;
+    }
+    if (gap) out += ' ';
+    gap = false;
+    out += c;
+  }
+  return out;
+}
+
 // A device, a record file or the error log is refused before anything is opened.
 FILE* openreport(const char* name, int* reason, bool binary) {
   int device = isdevice(name);
@@ -233,10 +255,9 @@ void reportto(FILE* fp, const char* name) {
 // visible definition.
 int16_t batchfind(char kind, char* uid, char* name) {
   failure = BatchFailure{};
-  uppertext(name);
+  lookupform(kind == 'u' ? uid : nullptr, name);
   failure.name = name;
   if (kind != 'u') return visibledef(name) ? int16_t(batchdone) : failed(batchnoname);
-  normuid(uid);
   failure.uid = uid;
   char key[complen];
   copypad(key, uid, uidsize);
@@ -256,7 +277,14 @@ void batchreport(char kind, uint16_t pausems) {
   waitms(pausems);
 }
 
-uint16_t batchpause() { return endpause; }
+// The interactive view's prompts need a screen to go back to at the end: the
+// start screen stands in for the device dialog's backdrop.
+void screenreport(char kind) {
+  std::memcpy(devscreen, startscreen, sizeof devscreen);
+  if (kind == 'u') userreport(1);
+  else if (kind == 'p') pollreport(1);
+  else questreport(1);
+}
 
 int16_t batchuser(BatchArgs* args) { return batchrun('u', args); }
 

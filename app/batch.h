@@ -60,10 +60,24 @@ std::string failuremessage(const BatchFailure& f);
 // the report was produced, else 1.
 int batchexit();
 
-// Normalises the texts (User-ID by normuid, name in upper case) and looks up
+// Normalises the texts (lookupform) and looks up
 // what report kind 'u', 'p' or 'q' needs into the record buffers; batchdone
 // when it can be produced, else the failure is recorded and returned.
 int16_t batchfind(char kind, char* uid, char* name);
+
+// The texts of either command line as the lookup uses them, in place (CP437,
+// zero-terminated): the name's ASCII letters in upper case, the User-ID (when
+// uid is not null) through normuid. batchfind applies it; the Linux command
+// line also applies it to show a name too long to look up.
+void lookupform(char* uid, char* name);
+
+// A name as lookupform gives it (the whole text, whatever its length).
+std::string lookupname(std::string name);
+
+// An argument of the Linux command line as the board's command line gathers
+// the same text typed as words: white space at both ends dropped, every run
+// of it inside the text one blank.
+std::string typedwords(const std::string& text);
 
 // Opens a report file unless it is a device or one of the record files; null
 // with the reason (errno, refuseddevice, refusedrecord or refusedlog)
@@ -79,8 +93,10 @@ void reportto(FILE* fp, const char* name);
 // destination, then waits pausems milliseconds.
 void batchreport(char kind, uint16_t pausems);
 
-// The pause after a batch report of the slash command line, in milliseconds.
-uint16_t batchpause();
+// Runs report kind 'u', 'p' or 'q' (buffers loaded by batchfind) on the
+// screen with the paging prompts of the interactive report view, to the end
+// or ESC, then restores the start screen.
+void screenreport(char kind);
 
 // Gathers the arguments after the switch (argv[first] onwards) into args by
 // the section grammar; withuid 1 for "/u" (sections User-ID, name, option),

@@ -1,6 +1,6 @@
 #pragma once
 // The Linux command line: subcommands and options beside the slash command
-// line, chosen when the first argument is one of its words.
+// line, chosen when the first argument does not begin with "/".
 //
 //   rodazir poll NAME [OUTPUT] [--format F] [-d DIR]
 //   rodazir questionnaire NAME [OUTPUT] [--format F] [-d DIR]
@@ -8,15 +8,11 @@
 //   rodazir list polls|questionnaires|users [-d DIR]
 //   rodazir --help | -h        rodazir --version | -V
 //   OUTPUT: -o FILE | --output FILE (- standard output), --printer[=QUEUE],
-//           --screen (the default for text; csv, json and html go to
-//           standard output unless -o names a file)
+//           --screen; none: standard output (text through the pager on a
+//           terminal)
 //   --format text|csv|json|html, --encoding cp437|utf-8 (text), --table
 //   summary|answers (csv of a questionnaire)
 #include <string>
-
-// 1 when arg is a word of the Linux command line (a subcommand, --help, -h,
-// --version or -V).
-int iscliword(const char* arg);
 
 // What the Linux command line asks for.
 struct CliRequest {
@@ -26,7 +22,10 @@ struct CliRequest {
   std::string file;        // -o FILE ("-" standard output)
   std::string queue;       // --printer=QUEUE; empty: the default queue
   std::string format = "text";   // text, csv, json or html
-  std::string encoding = "cp437"; // text: cp437 or utf-8
+  std::string encoding = "cp437"; // text: cp437, utf-8, or "locale" (see standard)
+  bool standard = false;   // text with no output option: standard output, in the
+                           // locale's characters unless --encoding is given,
+                           // through the pager when it is a terminal
   std::string table = "summary";  // csv of a questionnaire: summary or answers
   std::string data;        // -d DIR; empty: the current folder
   std::string listed;      // list: "polls", "questionnaires" or "users"
@@ -48,3 +47,11 @@ std::string cliversion();
 // returns the exit status: 0 done, 1 report not produced, 2 usage error (90
 // and 128 + n through the fatal path and signals).
 int climain(int argc, char** argv);
+
+// The User-ID and name arguments as the lookup uses them, into fields of
+// uidsize and namesize bytes: converted to CP437, gathered as the board's
+// command line gathers typed words (typedwords), then lookupform. Returns
+// clifitsuid and clifitsname for each text that fits its field; a field
+// whose text does not fit is left empty.
+constexpr int clifitsuid = 1, clifitsname = 2;
+int clitexts(const std::string& uid, const std::string& name, char* uidfield, char* namefield);

@@ -7,13 +7,15 @@
 #include "app/exports.h"
 #include "app/reportout.h"
 #include "platform/cp437.h"
+#include "platform/localetext.h"
 #include "support/text.h"
 
 namespace {
 
-// The text report as UTF-8 with LF line ends: written into memory in the
-// code page, then each byte but the line feed turned into its character.
-std::string utf8text(char kind, const std::string& name) {
+// The text report with LF line ends, UTF-8 or as this locale's terminal
+// shows it (encoding "locale"): written into memory in the code page, then
+// each byte but the line feed turned into its character.
+std::string reporttext(char kind, const std::string& name, const std::string& encoding) {
   char* bytes = nullptr;
   size_t size = 0;
   FILE* mem = open_memstream(&bytes, &size);
@@ -26,7 +28,8 @@ std::string utf8text(char kind, const std::string& name) {
   size_t start = 0;
   for (size_t i = 0; i <= size; i++) {
     if (i < size && bytes[i] != '\n') continue;
-    out += cp437utf8(bytes + start, int(i - start));
+    if (encoding == "locale") out += platform::cp437shown(std::string_view(bytes + start, i - start));
+    else out += cp437utf8(bytes + start, int(i - start));
     if (i < size) out += '\n';
     start = i + 1;
   }
@@ -44,8 +47,12 @@ std::string rendering(char kind, const CliRequest& rq) {
 
 }  // namespace
 
+std::string clitext(char kind, const CliRequest& rq, const std::string& shown) {
+  return reporttext(kind, shown, rq.encoding);
+}
+
 void cliexport(char kind, const CliRequest& rq, FILE* fp, const std::string& shown) {
-  std::string bytes = rq.format == "text" ? utf8text(kind, shown) : rendering(kind, rq);
+  std::string bytes = rq.format == "text" ? reporttext(kind, shown, rq.encoding) : rendering(kind, rq);
   rsetstream(fp);
   copyz(rout.filename, shown.c_str(), sizeof rout.filename);
   rout.tofile = 1;

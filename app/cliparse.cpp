@@ -2,6 +2,7 @@
 // arguments, the help and version texts.
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -60,6 +61,43 @@ std::string optionerror(int answer, int optopt, const char* arg) {
   return "unrecognized option " + shown(arg);
 }
 
+// The edit distance of a and b ignoring the case of A-Z: insertions,
+// deletions, substitutions and swaps of two neighbours each count one.
+size_t distance(const std::string& a, const std::string& b) {
+  auto low = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); i++) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); j++) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); i++)
+    for (size_t j = 1; j <= b.size(); j++) {
+      size_t cost = low(a[i - 1]) == low(b[j - 1]) ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && low(a[i - 1]) == low(b[j - 2]) && low(a[i - 2]) == low(b[j - 1]))
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+// The usage error of a first word that is no command, with the command it
+// most likely stands for: the one it begins (at least two letters), else the
+// nearest within two edits.
+std::string unknowncommand(const std::string& word) {
+  std::string line = "unknown command \"" + termtext::visible(word) + "\"";
+  const char* best = nullptr;
+  size_t bestdistance = 3;
+  for (const char* c : commands) {
+    std::string cmd = c;
+    if (word.size() >= 2 && word.size() < cmd.size() && distance(word, cmd.substr(0, word.size())) == 0) {
+      best = c;
+      break;
+    }
+    size_t n = distance(word, cmd);
+    if (n < bestdistance && n < cmd.size() - 1) best = c, bestdistance = n;
+  }
+  if (best) line += std::string("; did you mean \"") + best + "\"?";
+  return line;
+}
+
 // The positional arguments after the command word, checked against what the
 // command takes; sets the request's texts or its error.
 void positionals(CliRequest& rq, const std::vector<std::string>& words) {
@@ -107,19 +145,13 @@ std::string combination(const CliRequest& rq, const Given& g) {
     return "--table applies to the csv format of a questionnaire";
   if (!text && rq.output == CliRequest::toprinter) return "only the text format goes to the printer";
   if (!text && g.screen) return "the screen shows the text format only; use -o FILE or -o -";
-  if (text && rq.encoding == "utf-8" && rq.output != CliRequest::tofile)
-    return "--encoding applies to a report written with -o";
+  if (text && g.encoding && g.outputs && rq.output != CliRequest::tofile)
+    return "--encoding applies to a report written with -o or to standard output";
   if (rq.output == CliRequest::tofile && rq.file.empty()) return "empty report file name";
   return "";
 }
 
 }  // namespace
-
-int iscliword(const char* arg) {
-  if (!arg) return 0;
-  std::string w = arg;
-  return oneof(w, commands) || w == "--help" || w == "-h" || w == "--version" || w == "-V";
-}
 
 // getopt_long with permutation; the first positional argument is the command.
 // As in GNU programs, --help, --version or a bad option ends the scan where
@@ -156,12 +188,16 @@ CliRequest cliparse(int argc, char** argv) {
   }
   std::vector<std::string> words(argv + optind, argv + argc);
   if (words.empty() || !oneof(words[0], commands))
-    error = words.empty() ? "missing command" : "unknown command " + shown(words[0].c_str());
+    error = words.empty() ? "missing command" : unknowncommand(words[0]);
   if (error.empty()) positionals(rq, words);
   if (error.empty() && rq.error.empty()) error = combination(rq, g);
-  if (error.empty() && rq.error.empty() && rq.format != "text" && !g.outputs) {
-    rq.output = CliRequest::tofile;  // csv, json and html: standard output by default
+  if (error.empty() && rq.error.empty() && !g.outputs) {
+    rq.output = CliRequest::tofile;  // standard output by default
     rq.file = "-";
+    if (rq.format == "text") {  // for people: paged, and readable in their locale
+      rq.standard = true;
+      if (!g.encoding) rq.encoding = "locale";
+    }
   }
   if (!error.empty()) rq.error = error;
   return rq;
@@ -183,21 +219,25 @@ std::string clihelp() {
          "  list polls            the names of the visible polls, one a line\n"
          "  list questionnaires   the names of the visible questionnaires\n"
          "  list users            the User-IDs that have completed anything\n"
-         "Names are matched in upper case, User-IDs as the board writes them;\n"
-         "quote a name that holds spaces.\n"
+         "Names are matched in upper case (ASCII letters), User-IDs as the board\n"
+         "writes them; blanks at either end are dropped and runs of them count as\n"
+         "one. Quote a name that holds blanks.\n"
          "\n"
-         "OUTPUT, one of (the last one given counts):\n"
+         "OUTPUT, one of (the last one given counts; none: standard output):\n"
          "  -o, --output=FILE     write the report to FILE (any path; - is standard\n"
          "                        output, not a terminal), in CP437 with CR LF line ends\n"
          "      --printer[=QUEUE] print the report with lp (the default queue, or QUEUE)\n"
-         "      --screen          show the report on the screen (the default for text)\n"
+         "      --screen          show the board's report window, a page at a time\n"
+         "With no OUTPUT the text goes to standard output in the locale's characters\n"
+         "(UTF-8; ASCII in the C locale) with LF line ends, through $PAGER (else less)\n"
+         "when standard output is a terminal.\n"
          "\n"
          "FORMAT, any of:\n"
          "      --format=F        text (the default: the board's report), csv, json or\n"
          "                        html (UTF-8; written to standard output unless -o\n"
          "                        names a file)\n"
-         "      --encoding=E      for text written with -o: cp437 (the default, CR LF\n"
-         "                        line ends) or utf-8 (LF line ends)\n"
+         "      --encoding=E      for text to a file or standard output: cp437 (the\n"
+         "                        default with -o, CR LF line ends) or utf-8 (LF)\n"
          "      --table=T         for the csv of a questionnaire: summary (the\n"
          "                        default: one row per choice) or answers (one row\n"
          "                        per answer of every user)\n"
@@ -207,15 +247,17 @@ std::string clihelp() {
          "                        current one); RODODI.OUT and tqsvorex.msg are there too\n"
          "  -h, --help            show this help and exit\n"
          "  -V, --version         show the version and exit\n"
-         "Options may come in any order; -- ends them.\n"
+         "Options may come in any order, before or after the command; -- ends them.\n"
          "\n"
          "Exit status:\n"
          "  0    the report was produced (or the list printed)\n"
          "  1    the report was not produced where asked: no such visible poll or\n"
          "       questionnaire, the user has not completed it, the report file or\n"
          "       the printer cannot be opened (one line on standard error says which)\n"
-         "  2    a usage error of this command line\n"
-         "  90   a fatal error (error box on standard error, entry in RODODI.OUT)\n"
+         "  2    a usage error of this command line, such as an unknown command or\n"
+         "       option\n"
+         "  90   a fatal error (error box and one line on standard error, entry in\n"
+         "       RODODI.OUT)\n"
          "  128+n  ended by signal n\n"
          "\n"
          "Full documentation: man rodazir\n";

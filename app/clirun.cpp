@@ -16,6 +16,7 @@
 #include "app/reportout.h"
 #include "platform/headless.h"
 #include "platform/localetext.h"
+#include "platform/pager.h"
 #include "platform/textstream.h"
 #include "platform/pc.h"
 #include "recfile/recfile.h"
@@ -69,27 +70,33 @@ bool fieldtext(char* field, int size, const std::string& cp437) {
   return true;
 }
 
+}  // namespace
+
+int clitexts(const std::string& uidarg, const std::string& namearg, char* uid, char* name) {
+  int fits = 0;
+  if (fieldtext(uid, uidsize, typedwords(cp437of(uidarg)))) fits |= clifitsuid;
+  if (fieldtext(name, namesize, typedwords(cp437of(namearg)))) fits |= clifitsname;
+  lookupform(fits & clifitsuid ? uid : nullptr, name);
+  return fits;
+}
+
+namespace {
+
 // The lookups of the report kind; a name or User-ID too long for its field
 // is one that is not there.
 int16_t findreport(char kind, const CliRequest& rq) {
   char uid[uidsize], name[namesize];
-  std::string uidtext = cp437of(rq.uid), nametext = cp437of(rq.name);
-  // Trailing white space goes before the length counts, as normuid drops it.
-  while (!uidtext.empty() && (uidtext.back() == ' ' || (uidtext.back() >= '\t' && uidtext.back() <= '\r')))
-    uidtext.pop_back();
-  bool uidfits = fieldtext(uid, uidsize, uidtext);
   BatchFailure& f = batchfailure();
-  if (!fieldtext(name, namesize, nametext)) {
+  int fits = clitexts(rq.uid, rq.name, uid, name);
+  if (!(fits & clifitsname)) {
     f = BatchFailure{};
-    for (char& c : nametext)
-      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');  // shown as it is looked up
-    f.name = nametext;
+    f.name = lookupname(typedwords(cp437of(rq.name)));  // shown as it is looked up
     return f.result = batchnoname;
   }
-  if (kind == 'u' && !uidfits) {
+  if (kind == 'u' && !(fits & clifitsuid)) {
     int16_t r = batchfind('p', uid, name);  // the name alone decides the message
     if (r != batchdone) return r;
-    f.uid = uidtext;
+    f.uid = typedwords(cp437of(rq.uid));
     return f.result = batchnotdone;
   }
   return batchfind(kind, uid, name);
@@ -102,7 +109,7 @@ FILE* openoutput(const CliRequest& rq, const std::string& path, bool binary) {
   FILE* fp = nullptr;
   if (path == "-") {
     int fd = dup(1);
-    fp = fd < 0 ? nullptr : platform::fdstream(fd, "w", !binary, 0);
+    fp = fd < 0 ? nullptr : platform::outputstream(fd, !binary);
     if (!fp) f.reason = errno;
   } else {
     fp = openreport(path.c_str(), &f.reason, binary);
@@ -216,14 +223,21 @@ int climain(int argc, char** argv) {
   }
   char kind = rq.command == CliRequest::poll ? 'p' : rq.command == CliRequest::user ? 'u' : 'q';
   bool board = rq.format == "text" && rq.encoding == "cp437";  // the board's own bytes
+  int paged = 0;
   if (findreport(kind, rq) == batchdone) {
-    if (!board) {
+    if (!board && rq.standard && isatty(1)) {
+      paged = platform::page(clitext(kind, rq, "(standard output)"));
+    } else if (!board) {
       if (FILE* fp = openoutput(rq, path, true)) cliexport(kind, rq, fp, path == "-" ? "(standard output)" : path);
     } else if (destination(rq, path) == batchdone) {
-      batchreport(kind, rq.output == CliRequest::toscreen ? batchpause() : 0);
+      // Without a terminal display the window is seen by no one: no prompt
+      // waits for keys there.
+      if (rq.output == CliRequest::toscreen && !platform::headless()) screenreport(kind);
+      else batchreport(kind, 0);
     }
   }
   endscreen(0);
   closeall();
-  return batchexit();
+  int status = batchexit();
+  return status ? status : paged;
 }

@@ -1,8 +1,9 @@
 // rodazir: reports on the polls and questionnaires of the board. A first
-// argument of the Linux command line (poll, questionnaire, user, list, --help,
-// --version ...) goes to climain. Otherwise, after start-up: no argument
-// interactive use, "/u", "/p" or "/q" one batch report, anything else the
-// usage screen.
+// argument that does not begin with "/" (a command of the Linux command line,
+// an option, or a typo of either) goes to climain. Otherwise, after start-up:
+// no argument interactive use (status 1 on a terminal that cannot show the
+// menus), "/u", "/p" or "/q" one batch report, anything else the usage
+// screen.
 #include <cstring>
 
 #include "app/appstate.h"
@@ -36,7 +37,8 @@ int batchrun(char kind, int argc, char** argv) {
 // argument says.
 int main(int argc, char** argv) {
   usefatalbox();
-  if (argc >= 2 && iscliword(argv[1])) return climain(argc, argv);
+  if (argc >= 2 && argv[1][0] && argv[1][0] != '/') return climain(argc, argv);
+  if (argc < 2 && platform::nomenusterminal()) return 1;
   platform::start(argc, argv);
   appstart();
   if (argc < 2) return interactive();

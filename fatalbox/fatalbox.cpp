@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "fatalbox/errorbox.h"
+#include "platform/lasting.h"
 #include "platform/pc.h"
 #include "screen/cells.h"
 #include "screen/console.h"
@@ -83,10 +85,15 @@ void fatallog(const char* msg, int blink) {
   if (fatalcount == 1 && secondstage) secondlog();
 }
 
-// The end of both paths: the closing line and exit 90.
-[[noreturn]] void finalexit() {
+// The end of both paths: the closing line, the box printed, and exit 90.
+// Where the box is printed as plain text (headless, or standard error no
+// terminal: a cron mail, a log), one line after it gives the message and the
+// status for a reader or a search to take in at once.
+[[noreturn]] void finalexit(const char* message) {
   scrprintf("%s", unexpected);
   locate(0, 23);
+  platform::finish();
+  if (platform::headless() || !isatty(2)) platform::writeplainline(2, "rodazir: ", message, " (status 90)");
   std::exit(90);
 }
 
@@ -96,7 +103,7 @@ void boxfatal(const char* message) {
   fatallog(message, 1);
   savecursor();
   cursorset(1);
-  finalexit();
+  finalexit(message);
 }
 
 // The out-of-memory notice: shown and logged without blinking, waits for a
@@ -114,7 +121,7 @@ void boxmemory(const char* message) {
   scrprintf("    << Press any key to proceed >>");
   if (!platform::headless()) getkey();
   savecursor();
-  finalexit();
+  finalexit(message);
 }
 }  // namespace
 

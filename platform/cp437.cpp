@@ -29,6 +29,16 @@ constexpr char32_t glyphs[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F_
 };
 
+// Nearest ASCII of each CP437 code 0x00-0x1F, 0x7F-0xFF for locales that
+// cannot show the glyph.
+constexpr char asciilow[] = " oo******ooMF!!*><|!PS_|^v><L-^v";
+constexpr char asciihigh[] =
+    "^"
+    "CueaaaaceeeiiiAA" "EaAooouuyOUcLYPf" "aiounNao?--24!<>" "###|++++++|+++++"
+    "++++-++++++++=++" "+++++++++++##+##" "aBGpSsutFTOd8fen" "=+><()/~o..vn2# ";
+
+static_assert(sizeof asciilow == 33 && sizeof asciihigh == 130, "one entry per code");
+
 struct Alternative {
   char32_t ch;
   uint8_t code;
@@ -70,6 +80,12 @@ int lookup(char32_t ch) {
 }
 
 }  // namespace
+
+char cp437ascii(uint8_t code) {
+  if (code < 0x20) return asciilow[code];
+  if (code >= 0x7F) return asciihigh[code - 0x7F];
+  return static_cast<char>(code);
+}
 
 char32_t cp437glyph(uint8_t code) { return glyphs[code]; }
 

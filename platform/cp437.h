@@ -8,6 +8,11 @@
 // The Unicode character shown for a CP437 code (0x00 shows as a blank).
 char32_t cp437glyph(uint8_t code);
 
+// The nearest printable ASCII character of a CP437 code, for a locale that
+// cannot show its glyph: letters without their accents, lines as - | +, the
+// full block '#' and the left half block '+' (a report's bar stays readable).
+char cp437ascii(uint8_t code);
+
 // The CP437 code of a Unicode character, or '?' when it has none. Accepts the
 // usual alternatives (U+25C6 for 0x04, U+03B2 for 0xE1, U+03BC for 0xE6 ...),
 // and the control characters U+0001 to U+001F and U+007F as their own codes

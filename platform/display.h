@@ -33,12 +33,6 @@ Display* headlessdisplay();
 // TERM's own entry exists but cannot be set up (out of memory).
 Display* terminaldisplay();
 
-// On a terminal with TERM unset, empty or "dumb" (or no controlling
-// terminal), for a program started with no arguments (argc 1: the menus): one
-// line on standard error that the menus need a cursor-addressable terminal,
-// naming the command line instead.
-void dumbnotice(int argc);
-
 // 1 when the process should run headless: stdin or stdout not a terminal, no
 // controlling terminal, TERM unset, empty or "dumb".
 int wantheadless();

@@ -76,6 +76,31 @@ void writelasting(int fd, const uint8_t* cells) {
   }
 }
 
+void writeplainline(int fd, const char* head, const char* cp437, const char* tail) {
+  constexpr size_t most = 900;  // bytes of the text's UTF-8 form at most
+  char text[most + 128];
+  size_t n = 0;
+  auto put = [&](const char* s) {
+    for (; *s && n < sizeof text - 8; s++) text[n++] = *s;
+  };
+  put(head);
+  size_t limit = n + most;
+  for (const char* s = cp437; *s; s++) {
+    uint8_t ch = static_cast<uint8_t>(*s);
+    if (ch == '\n' || ch == '\r' || ch == '\t') ch = ' ';
+    char one[4];
+    int len = termtext::utf8encode(cp437glyph(ch), one);
+    if (n + static_cast<size_t>(len) > limit) {
+      put("...");
+      break;
+    }
+    for (int i = 0; i < len; i++) text[n++] = one[i];
+  }
+  put(tail);
+  text[n++] = '\n';
+  writeall(fd, text, n);
+}
+
 // write() until everything is out or an error other than EINTR.
 void writeall(int fd, const char* text, size_t len) {
   while (len > 0) {

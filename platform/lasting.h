@@ -22,6 +22,11 @@ std::string plainlasting(const uint8_t* cells);
 // memory from the heap (for the end of a run that ran out of it).
 void writelasting(int fd, const uint8_t* cells);
 
+// Writes one line to fd without taking memory from the heap: head, the CP437
+// text as UTF-8 (its line breaks and tabs as blanks, cut with "..." past
+// 900 bytes), tail and a line feed.
+void writeplainline(int fd, const char* head, const char* cp437, const char* tail);
+
 // Writes all of text to fd (retrying short writes; errors are dropped).
 void writeall(int fd, const char* text, size_t len);
 

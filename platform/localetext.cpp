@@ -66,4 +66,28 @@ std::string cp437locale(std::string_view text, bool glyphs) {
   return out;
 }
 
+// Each code as the terminal shows it: its UTF-8 glyph in a UTF-8 locale;
+// elsewhere the character where the locale's set has it, else its ASCII
+// fallback (the C locale has no character beyond ASCII).
+std::string cp437shown(std::string_view text) {
+  if (localeencoding() == Encoding::utf8) return cp437utf8(text.data(), static_cast<int>(text.size()));
+  bool ascii = localeencoding() == Encoding::ascii;
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    auto code = static_cast<uint8_t>(c);
+    if (code == 0) break;
+    if (code >= 0x20 && code < 0x7F) {
+      out += c;
+      continue;
+    }
+    char buf[MB_LEN_MAX];
+    mbstate_t st{};
+    size_t n = ascii ? static_cast<size_t>(-1) : wcrtomb(buf, static_cast<wchar_t>(cp437glyph(code)), &st);
+    if (n == static_cast<size_t>(-1)) out += cp437ascii(code);
+    else out.append(buf, n);
+  }
+  return out;
+}
+
 }  // namespace platform

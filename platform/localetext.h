@@ -20,4 +20,12 @@ void argcp437(char* arg);
 // back). Characters the locale cannot show become '?'.
 std::string cp437locale(std::string_view text, bool glyphs);
 
+// A CP437 text (up to its terminator or the view's end) as a terminal in
+// this locale shows it, for a report read on one: in a UTF-8 locale every
+// code as its glyph (the control bytes too); in another locale each glyph the
+// locale's character set holds, the rest as their nearest ASCII character
+// (cp437ascii), which is all of them in the C locale. Never a control
+// character.
+std::string cp437shown(std::string_view text);
+
 }  // namespace platform

@@ -68,9 +68,7 @@ void begin(Display* d, int argc, char** argv) {
 void start(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   if (display) return;
-  Display* d = nullptr;
-  if (wantheadless()) dumbnotice(argc);
-  else d = terminaldisplay();
+  Display* d = wantheadless() ? nullptr : terminaldisplay();
   begin(d ? d : headlessdisplay(), argc, argv);
 }
 

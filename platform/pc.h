@@ -58,6 +58,11 @@ void flush();
 // character.
 void lastingto(int fd);
 
+// 1 when standard input and output are a terminal the menus cannot be drawn
+// on (TERM unset, empty or "dumb", or no controlling terminal), after one line
+// on standard error that says so and names the command lines instead; else 0.
+int nomenusterminal();
+
 // 1 when no terminal is attached (headless display).
 int headless();
 

@@ -228,11 +228,10 @@ Display* terminaldisplay() {
 
 const char* termtype() { return usedtype; }
 
-// The notice of a terminal the menus cannot use (TERM unset, empty or
-// "dumb", or no controlling terminal) when the program runs on one with no
-// arguments at all, so it would show its menus.
-void dumbnotice(int argc) {
-  if (argc != 1 || !isatty(0) || !isatty(1)) return;
+// The terminal the menus cannot use (TERM unset, empty or "dumb", or no
+// controlling terminal) when standard input and output are one: its line.
+int nomenusterminal() {
+  if (!isatty(0) || !isatty(1) || !wantheadless()) return 0;
   const char* term = getenv("TERM");
   const char* why = term && strcmp(term, "dumb") == 0 ? "TERM=dumb"
                     : !term || !*term                  ? "TERM is not set"
@@ -242,8 +241,9 @@ void dumbnotice(int argc) {
     say(std::string("the menus need a cursor-addressable terminal (") + why +
         "); for reports from the command line see " + name + " /? or " + name + " --help");
   } catch (const std::bad_alloc&) {
-    // Out of memory: the headless display's own notice follows.
+    // Out of memory: the status alone tells.
   }
+  return 1;
 }
 
 }  // namespace platform

@@ -23,23 +23,15 @@ namespace {
 // PC colour number -> ANSI colour number: red and blue bits swapped.
 constexpr short ansicolour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// Nearest ASCII of each CP437 code 0x00-0x1F, 0x7F-0xFF for locales that
-// cannot show the glyph.
-constexpr char asciilow[] = " oo******ooMF!!*><|!PS_|^v><L-^v";
-constexpr char asciihigh[] =
-    "^"
-    "CueaaaaceeeiiiAA" "EaAooouuyOUcLYPf" "aiounNao?--24!<>" "###|++++++|+++++"
-    "++++-++++++++=++" "++++++++++++####" "aBGpSsutFTOd8fen" "=+><()/~o..vn2# ";
-
-static_assert(sizeof asciilow == 33 && sizeof asciihigh == 130, "one entry per code");
-
 struct AcsGlyph {
   uint8_t code;
   char acs;  // the VT100 alternate character set letter
 };
 
 // Line and block glyphs drawn from the alternate character set when the
-// locale cannot show them.
+// locale cannot show them. The left half block, the half of a report's bar,
+// has no glyph there: it is drawn as its ASCII character, so that a bar of
+// six and a half blocks does not look like one of seven.
 constexpr AcsGlyph acsglyphs[] = {
     {0xB0, 'a'}, {0xB1, 'a'}, {0xB2, 'a'}, {0xB3, 'x'}, {0xB4, 'u'}, {0xB5, 'u'}, {0xB6, 'u'},
     {0xB7, 'k'}, {0xB8, 'k'}, {0xB9, 'u'}, {0xBA, 'x'}, {0xBB, 'k'}, {0xBC, 'j'}, {0xBD, 'j'},
@@ -47,7 +39,7 @@ constexpr AcsGlyph acsglyphs[] = {
     {0xC5, 'n'}, {0xC6, 't'}, {0xC7, 't'}, {0xC8, 'm'}, {0xC9, 'l'}, {0xCA, 'v'}, {0xCB, 'w'},
     {0xCC, 't'}, {0xCD, 'q'}, {0xCE, 'n'}, {0xCF, 'v'}, {0xD0, 'v'}, {0xD1, 'w'}, {0xD2, 'w'},
     {0xD3, 'm'}, {0xD4, 'm'}, {0xD5, 'l'}, {0xD6, 'l'}, {0xD7, 'n'}, {0xD8, 'n'}, {0xD9, 'j'},
-    {0xDA, 'l'}, {0xDB, '0'}, {0xDC, '0'}, {0xDD, '0'}, {0xDE, '0'}, {0xDF, '0'}, {0xF8, 'f'},
+    {0xDA, 'l'}, {0xDB, '0'}, {0xDC, '0'}, {0xDE, '0'}, {0xDF, '0'}, {0xF8, 'f'},
     {0xF1, 'g'}, {0xF2, 'z'}, {0xF3, 'y'}, {0xE3, '{'}, {0x9C, '}'}, {0x04, '`'}, {0x07, '~'},
     {0x18, '-'}, {0x19, '.'}, {0x1A, '+'}, {0x1B, ','},
 };
@@ -71,13 +63,6 @@ bool toosmall = false;
 constexpr const char* smallmessages[] = {"Please enlarge the terminal to at least 80x24",
                                          "Enlarge the terminal to 80x24", "Need 80x24"};
 
-// The nearest ASCII character of a code.
-char asciiof(uint8_t c) {
-  if (c < 0x20) return asciilow[c];
-  if (c >= 0x7F) return asciihigh[c - 0x7F];
-  return static_cast<char>(c);
-}
-
 // The ACS letter of a code, or 0.
 char acsof(uint8_t c) {
   for (const auto& g : acsglyphs)
@@ -98,12 +83,12 @@ void makeglyphs() {
     bool shows = n != static_cast<size_t>(-1) && n < sizeof g.text && wcwidth(w) == 1;
     g.wide = shows ? w : 0;
     g.acs = !shows && acsof(static_cast<uint8_t>(c)) ? NCURSES_ACS(acsof(static_cast<uint8_t>(c))) : 0;
-    if (!g.wide && !g.acs) g.wide = static_cast<wchar_t>(asciiof(static_cast<uint8_t>(c)));
+    if (!g.wide && !g.acs) g.wide = static_cast<wchar_t>(cp437ascii(static_cast<uint8_t>(c)));
     if (shows && utf8) {
       memcpy(g.text, mb, n);
       g.text[n] = 0;
     } else {
-      g.text[0] = shows ? mb[0] : asciiof(static_cast<uint8_t>(c));
+      g.text[0] = shows ? mb[0] : cp437ascii(static_cast<uint8_t>(c));
       g.text[1] = 0;
     }
   }
@@ -273,7 +258,7 @@ void outlasting(const uint8_t* cells, int fd) {
       const uint8_t* cell = cells + (r * cols + c) * 2;
       if (cell[1] != cur) out += sgrof(cell[1]);
       cur = cell[1];
-      out += glyphs[cell[0]].acs ? std::string(1, asciiof(cell[0])) : glyphs[cell[0]].text;
+      out += glyphs[cell[0]].acs ? std::string(1, cp437ascii(cell[0])) : glyphs[cell[0]].text;
     }
     out += "\033[0m\n";  // SGR 0: the row ends in the default attributes
   }

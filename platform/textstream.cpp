@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 
@@ -27,6 +28,7 @@ struct Cookie {
   bool pendingcr = false;  // a CR read at the end of a chunk, not yet given out
   bool eof = false;        // Ctrl-Z or end of file seen
   bool regular = false;    // a regular file: writes cannot raise SIGPIPE
+  bool filter = false;     // standard output: a reader gone ends the program
   Cookie* next = nullptr;  // the next open stream
   char* out = nullptr;     // text mode: the bytes of one write, CR LF stored
   size_t outsize = 0;
@@ -49,9 +51,22 @@ bool writefile(int fd, const char* p, size_t n) {
   return true;
 }
 
+// Ends the program as SIGPIPE ends a filter whose reader has gone: no
+// message, status 128 + SIGPIPE.
+[[noreturn]] void readergone() {
+  std::signal(SIGPIPE, SIG_DFL);
+  sigset_t pipeset;
+  sigemptyset(&pipeset);
+  sigaddset(&pipeset, SIGPIPE);
+  pthread_sigmask(SIG_UNBLOCK, &pipeset, nullptr);
+  raise(SIGPIPE);
+  _exit(128 + SIGPIPE);
+}
+
 // Writes all bytes; SIGPIPE is held back so that a printer that quit gives
-// an error instead of ending the program.
-bool writepipe(int fd, const char* p, size_t n) {
+// an error instead of ending the program (standard output's reader gone ends
+// it, as it ends any filter).
+bool writepipe(int fd, const char* p, size_t n, bool filter) {
   sigset_t pipeset, old;
   sigemptyset(&pipeset);
   sigaddset(&pipeset, SIGPIPE);
@@ -72,12 +87,13 @@ bool writepipe(int fd, const char* p, size_t n) {
     errno = saved;
   }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (!ok && errno == EPIPE && filter) readergone();
   return ok;
 }
 
 // Writes all bytes to the cookie's file (regular file or pipe).
 bool writefd(const Cookie* k, const char* p, size_t n) {
-  return k->regular ? writefile(k->fd, p, n) : writepipe(k->fd, p, n);
+  return k->regular ? writefile(k->fd, p, n) : writepipe(k->fd, p, n, k->filter);
 }
 
 // Room for n converted bytes in the cookie's conversion buffer; false when
@@ -173,10 +189,10 @@ int cookieclose(void* c) {
   return rc;
 }
 
-}  // namespace
-
-FILE* fdstream(int fd, const char* mode, bool text, pid_t child) {
+// The stream of fdstream and outputstream.
+FILE* makestream(int fd, const char* mode, bool text, pid_t child, bool filter) {
   auto* k = new Cookie{};
+  k->filter = filter;
   k->fd = fd;
   k->text = text;
   k->child = child;
@@ -200,5 +216,13 @@ FILE* fdstream(int fd, const char* mode, bool text, pid_t child) {
     setvbuf(f, k->buf, _IOFBF, writebuf);
   return f;
 }
+
+}  // namespace
+
+FILE* fdstream(int fd, const char* mode, bool text, pid_t child) {
+  return makestream(fd, mode, text, child, false);
+}
+
+FILE* outputstream(int fd, bool text) { return makestream(fd, "w", text, 0, true); }
 
 }  // namespace platform

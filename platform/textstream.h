@@ -13,4 +13,10 @@ namespace platform {
 // with status 0. Returns null (fd closed) when the stream cannot be made.
 FILE* fdstream(int fd, const char* mode, bool text, pid_t child);
 
+// A writing stream on fd, a copy of standard output, for a program run as a
+// filter: when its reader has gone (a closed pipe: `rodazir ... | head`) the
+// program ends as SIGPIPE ends any filter, with no message and status 128 +
+// SIGPIPE, instead of a write error.
+FILE* outputstream(int fd, bool text);
+
 }  // namespace platform

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/batch.h"
+#include "app/cli.h"
+#include "pqrecords/layouts.h"
+#include "platform/localetext.h"
 
 namespace {
 
@@ -146,6 +150,59 @@ TEST(BatchGrammar, LongArgumentsAreCutTo79) {
   EXPECT_EQ(g.option, "");
   Gathered h = gather({std::string(100, 'x'), "Y"}, 0);
   EXPECT_EQ(h.name, "Y");
+}
+
+// One text as people type it, the same in both command lines: one argument
+// of the Linux command line (clitexts), and the words the shell splits it
+// into on the board's command line (gatherargs), both through lookupform.
+TEST(BatchGrammar, NamesAsTypedInBothCommandLines) {
+  struct Case {
+    const char* typed;
+    const char* name;  // CP437, as looked up
+    const char* uid;
+  } cases[] = {
+      {"favorite color", "FAVORITE COLOR", "Favorite Color"},
+      {" favorite color", "FAVORITE COLOR", "Favorite Color"},
+      {"favorite color  ", "FAVORITE COLOR", "Favorite Color"},
+      {"favorite   color", "FAVORITE COLOR", "Favorite Color"},
+      {"\tfavorite \t\n color\r\n", "FAVORITE COLOR", "Favorite Color"},
+      {"JOHN  DOE", "JOHN DOE", "John Doe"},
+      {"McDonald   and  Co", "MCDONALD AND CO", "McDonald and Co"},
+      {"caf\u00e9  au lait", "CAF\x82 AU LAIT", "Caf\x82 Au Lait"},
+      {"   ", "", ""},
+      // 27 characters typed, 25 once joined: the name fits its field.
+      {"abcdefghijkl   mnopqrstuvwx", "ABCDEFGHIJKL MNOPQRSTUVWX", "Abcdefghijkl Mnopqrstuvwx"},
+  };
+  for (const Case& c : cases) {
+    char uid[uidsize], name[namesize];
+    EXPECT_EQ(clitexts(c.typed, c.typed, uid, name), clifitsuid | clifitsname) << "[" << c.typed << "]";
+    EXPECT_STREQ(name, c.name) << "[" << c.typed << "]";
+    EXPECT_STREQ(uid, c.uid) << "[" << c.typed << "]";
+    // The board's command line: the words converted as the program's start
+    // converts its arguments, the User-ID section, then the name section.
+    std::vector<std::string> words;
+    std::istringstream in(c.typed);
+    for (std::string w; in >> w;) {
+      w.push_back(0);
+      platform::argcp437(w.data());
+      words.push_back(w.c_str());
+    }
+    std::vector<std::string> both = words;
+    if (words.empty()) both.push_back("/");
+    else both.push_back("/" + words[0]), both.insert(both.end(), words.begin() + 1, words.end());
+    Gathered g = gather(both, 1);
+    std::vector<char> u(g.uid.begin(), g.uid.end()), n(g.name.begin(), g.name.end());
+    u.resize(uidsize, 0), n.resize(namesize, 0);
+    lookupform(u.data(), n.data());
+    EXPECT_STREQ(n.data(), c.name) << "[" << c.typed << "]";
+    EXPECT_STREQ(u.data(), c.uid) << "[" << c.typed << "]";
+  }
+  // Too long once joined: no lookup, the field left empty.
+  char uid[uidsize], name[namesize];
+  EXPECT_EQ(clitexts("x", std::string(26, 'n'), uid, name), clifitsuid);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(clitexts(std::string(15, 'u') + "  " + std::string(15, 'u'), "n", uid, name), clifitsname);
+  EXPECT_STREQ(uid, "");
 }
 
 }  // namespace

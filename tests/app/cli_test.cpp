@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <regex>
+#include <sstream>
 
 #include "tests/app/batch_fixture.h"
+#include "tools/mkdemo/demodata.h"
 
 namespace {
 
@@ -34,7 +36,10 @@ TEST(CliUsage, ErrorsGiveTwoWithOneLineAndTheHint) {
       {{"poll", "favorite color", "--format=csv", "--encoding=cp437"}, "the csv format is always written in UTF-8"},
       {{"poll", "favorite color", "--encoding=latin1", "-o", "r.txt"},
        "unsupported encoding 'latin1' (give cp437 or utf-8)"},
-      {{"poll", "favorite color", "--encoding=utf-8"}, "--encoding applies to a report written with -o"},
+      {{"poll", "favorite color", "--screen", "--encoding=utf-8"},
+       "--encoding applies to a report written with -o or to standard output"},
+      {{"poll", "favorite color", "--encoding=cp437", "--printer"},
+       "--encoding applies to a report written with -o or to standard output"},
       {{"poll", "favorite color", "--format=csv", "--table=answers"},
        "--table applies to the csv format of a questionnaire"},
       {{"questionnaire", "site survey", "--format=json", "--table=answers"},
@@ -54,6 +59,28 @@ TEST(CliUsage, ErrorsGiveTwoWithOneLineAndTheHint) {
       {{"list", "polls", "users"}, "unexpected argument 'users' (quote a name that holds spaces)"},
       {{"list", "--bogus", "-h"}, "unrecognized option '--bogus'"},
       {{"poll", "--", "-o", "r.txt"}, "unexpected argument 'r.txt' (quote a name that holds spaces)"},
+      // A first word that is no command: the nearest command offered.
+      {{"pol", "favorite color"}, "unknown command \"pol\"; did you mean \"poll\"?"},
+      {{"POLL", "favorite color"}, "unknown command \"POLL\"; did you mean \"poll\"?"},
+      {{"qu", "site survey"}, "unknown command \"qu\"; did you mean \"questionnaire\"?"},
+      {{"questionaire", "site survey"}, "unknown command \"questionaire\"; did you mean \"questionnaire\"?"},
+      {{"lsit", "polls"}, "unknown command \"lsit\"; did you mean \"list\"?"},
+      {{"qestionaire", "site survey"}, "unknown command \"qestionaire\"; did you mean \"questionnaire\"?"},
+      {{"qeustionnair", "x"}, "unknown command \"qeustionnair\"; did you mean \"questionnaire\"?"},
+      {{"pxyz", "x"}, "unknown command \"pxyz\""},
+      {{"qestionair", "x"}, "unknown command \"qestionair\""},  // three edits away
+      {{"usr", "bob", "x"}, "unknown command \"usr\"; did you mean \"user\"?"},
+      {{"hello"}, "unknown command \"hello\""},
+      {{"u", "bob", "x"}, "unknown command \"u\""},
+      {{"favorite color"}, "unknown command \"favorite color\""},
+      {{"p\x1b[2J"}, "unknown command \"p\\e[2J\""},
+      // Options before the command word, and unknown ones wherever they stand.
+      {{"-d", ".", "pol", "x"}, "unknown command \"pol\"; did you mean \"poll\"?"},
+      {{"-d", "."}, "missing command"},
+      {{"--bogus"}, "unrecognized option '--bogus'"},
+      {{"--bogus", "poll", "favorite color"}, "unrecognized option '--bogus'"},
+      {{"-p"}, "invalid option -- 'p'"},
+      {{"-o", "r.txt", "list", "polls"}, "list takes no output or format option"},
   };
   for (const Case& c : cases) {
     DataDir d;
@@ -111,6 +138,8 @@ TEST(CliReports, OptionsInAnyOrder) {
       {{"questionnaire", "--format=text", "--output", "r.txt", "--", "site survey"}, "quest_survey.txt"},
       {{"user", "--data=.", "-d", ".", "-o", "r.txt", "--", "JOHN DOE", "site survey"}, "user_johndoe.txt"},
       {{"user", "john doe", "-o", "r.txt", "Site Survey"}, "user_johndoe.txt"},
+      {{"-d", ".", "poll", "favorite color", "-o", "r.txt"}, "poll_favorite.txt"},
+      {{"--data=.", "-o", "r.txt", "--format=text", "questionnaire", "site survey"}, "quest_survey.txt"},
   };
   for (const Case& c : cases) {
     DataDir d;
@@ -123,15 +152,109 @@ TEST(CliReports, OptionsInAnyOrder) {
   }
 }
 
-TEST(CliReports, StandardOutputAndScreen) {
+// With no output option the text goes to standard output in the locale's
+// characters: UTF-8 glyphs with LF line ends (the bytes of --encoding=utf-8),
+// or in the C locale the ASCII a terminal there shows, the half block of a
+// bar distinct from the full one. --encoding chooses the bytes instead.
+TEST(CliReports, StandardOutputInTheLocalesCharacters) {
   DataDir d;
-  auto r = d.run({"questionnaire", "site survey", "-o", "-"}, utf8);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(maskstamp(r.out), expected("quest_survey.txt"));
-  EXPECT_EQ(r.err, "");
-  auto s = d.run({"questionnaire", "site survey"}, utf8);  // the screen: no file
-  EXPECT_EQ(s.status, 0) << s.err;
+  auto u = d.run({"poll", "favorite color"}, utf8);
+  EXPECT_EQ(u.status, 0) << u.err;
+  EXPECT_EQ(u.err, "");
+  EXPECT_EQ(maskstamp(u.out), readfile(RODAZIR_SOURCE_DIR "/tests/app/fixtures/poll_favorite.txt"));
+  auto same = d.run({"poll", "favorite color", "-o", "-", "--encoding=utf-8"}, utf8);
+  EXPECT_EQ(maskstamp(same.out), maskstamp(u.out));
+  auto q = d.run({"questionnaire", "site survey", "--encoding", "cp437"}, utf8);
+  EXPECT_EQ(q.status, 0) << q.err;
+  EXPECT_EQ(maskstamp(q.out), expected("quest_survey.txt"));
   EXPECT_TRUE(d.extrafiles().empty());
+
+  DataDir demo(mkdemo::demodata());
+  for (const char* locale : {"LC_ALL=C", "LC_ALL=POSIX"}) {
+    auto c = demo.run({"poll", "favorite color"}, {locale});
+    EXPECT_EQ(c.status, 0) << c.err;
+    for (char ch : c.out) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << locale << " " << int(ch);
+    EXPECT_NE(c.out.find("E ... Yellow                              ( 29.4%) ######+               \n"),
+              std::string::npos)
+        << locale << "\n" << c.out;
+    EXPECT_NE(c.out.find("A ... Red                                 ( 23.5%) #####                 \n"),
+              std::string::npos)
+        << locale;
+  }
+  auto e = demo.run({"poll", "favorite color"}, utf8);
+  EXPECT_NE(e.out.find("( 29.4%) \u2588\u2588\u2588\u2588\u2588\u2588\u258C               \n"), std::string::npos)
+      << e.out;
+}
+
+// Standard output whose reader has gone (rodazir ... | head) ends the run as
+// SIGPIPE ends any filter: no error box, no log entry, status 128 + 13.
+TEST(CliReports, StandardOutputReaderGone) {
+  DataDir d;
+  // The pipe's read end is closed before rodazir starts: its first write fails.
+  const char* script =
+      "import os, subprocess, sys\n"
+      "r, w = os.pipe(); os.close(r)\n"
+      "p = subprocess.run(sys.argv[1:], stdout=w, stderr=subprocess.PIPE)\n"
+      "sys.stderr.write(p.stderr.decode('utf-8', 'replace')); print(p.returncode)\n";
+  for (std::vector<std::string> args : {std::vector<std::string>{"poll", "favorite color"},
+                                        {"questionnaire", "site survey", "-o", "-"},
+                                        {"poll", "favorite color", "--format=json"}}) {
+    args.insert(args.begin(), RODAZIR_BIN_DIR "/rodazir");
+    args.insert(args.begin(), {"python3", "-c", script});
+    auto r = testcommon::runprocess(args, d.path(), "", utf8);
+    EXPECT_EQ(r.out, "-13\n") << args[4];  // killed by SIGPIPE
+    EXPECT_EQ(r.err, "") << args[4];
+    EXPECT_EQ(readfile(d.file("RODODI.OUT")), "") << args[4];
+  }
+}
+
+// Names and User-IDs as people type them: blanks at either end dropped and
+// runs of them joined, in the Linux command line as in the board's (where
+// the shell splits the words and the board joins them with one blank).
+TEST(CliReports, NamesAsTypedInBothCommandLines) {
+  DataDir d;
+  struct Case {
+    std::string uid, name;
+    const char* report;
+  } cases[] = {
+      {"", " favorite color", "poll_favorite.txt"},
+      {"", "favorite color ", "poll_favorite.txt"},
+      {"", "favorite  color", "poll_favorite.txt"},
+      {"", "\tFAVORITE \t COLOR\n", "poll_favorite.txt"},
+      {" john  doe ", "  site   survey ", "user_johndoe.txt"},
+      {"JOHN\tDOE", "Site Survey", "user_johndoe.txt"},
+  };
+  auto words = [](const std::string& text, const std::string& lead) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) out.push_back(out.empty() ? lead + w : w);
+    if (out.empty()) out.push_back(lead);
+    return out;
+  };
+  for (const Case& c : cases) {
+    bool user = !c.uid.empty();
+    std::vector<std::string> linux = user ? std::vector<std::string>{"user", c.uid, c.name}
+                                          : std::vector<std::string>{"poll", c.name};
+    linux.insert(linux.end(), {"-o", "r.txt"});
+    std::vector<std::string> slash = {user ? "/u" : "/p"};
+    if (user) {
+      auto u = words(c.uid, "");
+      slash.insert(slash.end(), u.begin(), u.end());
+    }
+    auto n = words(c.name, user ? "/" : "");
+    slash.insert(slash.end(), n.begin(), n.end());
+    slash.push_back("/fs.txt");
+    auto r = d.run(linux, utf8);
+    EXPECT_EQ(r.status, 0) << "[" << c.name << "] " << r.err;
+    EXPECT_EQ(maskstamp(readfile(d.file("r.txt"))), expected(c.report)) << "[" << c.name << "]";
+    auto s = d.run(slash, utf8);
+    EXPECT_EQ(s.status, 0) << "[" << c.name << "] " << s.err;
+    EXPECT_EQ(maskstamp(readfile(d.file("s.txt"))), expected(c.report)) << "[" << c.name << "]";
+  }
+  // A name that is not there is named as it was looked up.
+  auto r = d.run({"poll", "  no\t\tsuch  poll "}, utf8);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "rodazir: no poll or questionnaire named \"NO SUCH POLL\"\n");
 }
 
 // -d: the record files, the option file and the error log are in DIR; a
@@ -164,7 +287,14 @@ TEST(CliReports, DataFolder) {
   ASSERT_EQ(remove(d.file("qorpnqt2.dat").c_str()), 0);
   r = run({"poll", "favorite color", "-d", d.path(), "-o", "r.txt"});
   EXPECT_EQ(r.status, 90);
-  EXPECT_NE(readfile(d.file("RODODI.OUT")).find("qorpnqt2.dat"), std::string::npos);
+  std::string log = readfile(d.file("RODODI.OUT"));
+  EXPECT_NE(log.find("qorpnqt2.dat"), std::string::npos);
+  // After the box, the message of the log entry and the status on one line.
+  std::string message = log.substr(log.rfind("\r\n", log.size() - 3) + 2 + 19);
+  message = message.substr(0, message.size() - 2);
+  ASSERT_GT(r.err.size(), message.size());
+  EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1), "rodazir: " + message + " (status 90)\n") << r.err;
+  EXPECT_NE(r.err.find("Unexpected exit, no recovery method supplied..."), std::string::npos) << r.err;
   EXPECT_EQ(here.read("RODODI.OUT"), "");
 }
 

@@ -31,9 +31,11 @@ std::string usagetext() {
   return all;
 }
 
-TEST(UsageScreen, ShownForEveryOtherFirstArgument) {
+// Every other first argument that begins with "/", and an empty one (the
+// rest are the Linux command line's).
+TEST(UsageScreen, ShownForEveryOtherSlashWordAndAnEmptyFirstArgument) {
   for (std::vector<std::string> args :
-       {std::vector<std::string>{"/?"}, {"/uJohn", "x"}, {"/x"}, {"hello"}, {"-p"}, {"/pq"}}) {
+       {std::vector<std::string>{"/?"}, {"/uJohn", "x"}, {"/x"}, {""}, {"", "poll"}, {"/pq"}}) {
     testcommon::TempDir dir;  // no record files: none are needed
     std::vector<std::string> argv = {RODAZIR_BIN_DIR "/rodazir"};
     argv.insert(argv.end(), args.begin(), args.end());

@@ -44,10 +44,12 @@ std::vector<std::string> boxrows(const std::vector<std::string>& inside) {
 }
 
 // Checks that err holds exactly the box rows for inside, the date and time
-// masked in the first inside row.
-void expectbox(const std::string& err, const std::vector<std::string>& inside) {
+// masked in the first inside row, then the line after the box (none when
+// summary is empty).
+void expectbox(const std::string& err, const std::vector<std::string>& inside, const std::string& summary) {
   std::vector<std::string> got = lines(err);
-  ASSERT_EQ(got.size(), 9u) << err;
+  ASSERT_EQ(got.size(), summary.empty() ? 9u : 10u) << err;
+  if (!summary.empty()) EXPECT_EQ(got[9], summary);
   std::regex datetime(stamp);
   std::smatch m;
   ASSERT_TRUE(std::regex_search(got[2], m, datetime)) << got[2];
@@ -71,7 +73,8 @@ TEST(FatalBox, FatalfShowsBoxLogsAndExits90) {
   auto r = runprobe(dir.path(), {"fatal"});
   EXPECT_EQ(r.status, 90);
   const std::string msg = "BTRIEVE OPEN ERROR 12 ON FILE \"qorpnqs2.dat\" (100% sure)";
-  expectbox(r.err, {"date", msg, "", "", "Unexpected exit, no recovery method supplied..."});
+  expectbox(r.err, {"date", msg, "", "", "Unexpected exit, no recovery method supplied..."},
+            "rodazir: " + msg + " (status 90)");
   std::regex entry("old entry\r\n\r\n" + stamp + R"( BTRIEVE OPEN ERROR 12 ON FILE "qorpnqs2\.dat" \(100% sure\)\r\n)");
   std::string log = dir.read("RODODI.OUT");
   EXPECT_TRUE(std::regex_match(log, entry)) << log;
@@ -79,6 +82,28 @@ TEST(FatalBox, FatalfShowsBoxLogsAndExits90) {
   // The hook runs once, after the entry has been written.
   EXPECT_NE(r.out.find("hook RODODI.OUT " + std::to_string(log.size()) + "\n"), std::string::npos)
       << r.out;
+}
+
+// The line after the box is one line of the locale's text, whatever the
+// message holds: line breaks as blanks, PC characters as their glyphs, a
+// control byte as its glyph and never itself, a long message cut.
+TEST(FatalBox, OneLineAfterTheBoxSaysMessageAndStatus) {
+  struct Case {
+    const char* mode;
+    std::string line;
+  } cases[] = {
+      {"lines", "rodazir: line one line two (status 90)"},
+      {"cp437", "rodazir: CAN'T OPEN \"CAF\u00C9\u2190[2J.DAT\" (status 90)"},
+      {"huge", "rodazir: " + std::string(900, 'M') + "... (status 90)"},
+  };
+  for (const Case& c : cases) {
+    testcommon::TempDir dir;
+    auto r = runprobe(dir.path(), {c.mode});
+    EXPECT_EQ(r.status, 90) << c.mode;
+    std::vector<std::string> got = lines(r.err);
+    ASSERT_EQ(got.size(), 10u) << c.mode << "\n" << r.err;
+    EXPECT_EQ(got[9], c.line) << c.mode;
+  }
 }
 
 TEST(FatalBox, EachRunAppendsOneEntry) {
@@ -97,7 +122,8 @@ TEST(FatalBox, MemfailWaitsForAKeyAndExits90WithoutBlinking) {
   expectbox(r.err, {"date", "There is not enough memory to continue.",
                     "Please either reduce your memory requirements",
                     "or install more memory, and try again.",
-                    "Unexpected exit, no recovery method supplied..."});
+                    "Unexpected exit, no recovery method supplied..."},
+            "rodazir: There is not enough memory to continue. (status 90)");
   std::string log = dir.read("RODODI.OUT");
   EXPECT_TRUE(std::regex_match(log, std::regex("\r\n" + stamp + " There is not enough memory to continue\\.\r\n")))
       << log;
@@ -113,9 +139,10 @@ TEST(FatalBox, ExhaustedHeapEndsThroughTheMemoryNotice) {
   auto r = runprobe(dir.path(), {"oom"});
   EXPECT_EQ(r.status, 90);
   std::vector<std::string> rows = lines(r.err);
-  ASSERT_EQ(rows.size(), 9u) << r.err;
+  ASSERT_EQ(rows.size(), 10u) << r.err;
   EXPECT_NE(rows[3].find("There is not enough memory to continue."), std::string::npos) << r.err;
   EXPECT_NE(rows[6].find("Unexpected exit, no recovery method supplied..."), std::string::npos) << r.err;
+  EXPECT_EQ(rows[9], "rodazir: There is not enough memory to continue. (status 90)");
 #endif
 }
 
@@ -138,7 +165,8 @@ TEST(FatalBox, NestedFatalAsksForRebootAndExits80) {
   auto r = runprobe(dir.path(), {"nested"});
   EXPECT_EQ(r.status, 80);
   expectbox(r.err, {"date", "FIRST ERROR", "                One moment please...",
-                    "         \x10\x10\x10 YOU SHOULD REBOOT YOUR COMPUTER \x11\x11\x11", ""});
+                    "         \x10\x10\x10 YOU SHOULD REBOOT YOUR COMPUTER \x11\x11\x11", ""},
+            "");
   std::string log = dir.read("RODODI.OUT");
   EXPECT_TRUE(std::regex_match(log, std::regex("\r\n" + stamp + " FIRST ERROR\r\n"))) << log;
 }
@@ -150,7 +178,8 @@ TEST(FatalBox, LongMessageWrapsAtColumn70AndStaysOnRow14) {
   std::string text;
   for (int i = 0; i < 128; ++i) text += static_cast<char>('A' + i % 26);
   expectbox(r.err, {"date", text.substr(0, 59), text.substr(59, 59), text.substr(118),
-                    "Unexpected exit, no recovery method supplied..."});
+                    "Unexpected exit, no recovery method supplied..."},
+            "rodazir: " + text + " (status 90)");
 }
 
 TEST(FatalBox, UnopenableLogIsReportedInTheBox) {
@@ -165,7 +194,8 @@ TEST(FatalBox, UnopenableLogIsReportedInTheBox) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(r.err, m, entry)) << r.err;
   expectbox(r.err.substr(size_t(m.length(0))), {"date", msg, "(Can't open RODODI.OUT)", "(Can't re-open RODODI.OUT)",
-                                                "Unexpected exit, no recovery method supplied..."});
+                                                "Unexpected exit, no recovery method supplied..."},
+            "rodazir: " + msg + " (status 90)");
 }
 
 TEST(FatalBox, OversizedSprIsFatalWithTheCallersAddress) {

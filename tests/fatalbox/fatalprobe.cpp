@@ -99,6 +99,8 @@ int run(const std::string& mode, int argc, char** argv) {
   }
   if (mode == "oom") exhaust();
   if (mode == "lines") fatalf("line one\nline two");
+  if (mode == "cp437") fatalf("CAN'T OPEN \"CAF\x90\x1b[2J.DAT\"");
+  if (mode == "huge") fatalf("%s", std::string(2000, 'M').c_str());
   if (mode == "spr" && argc > 2) {
     callspr(std::atoi(argv[2]));
     return 0;

@@ -51,6 +51,13 @@ run home "$prefix/bin/rodazir-demo" /q New User Questionnaire /f q.txt
 grep -q $'^Report for Questionnaire \'NEW USER QUESTIONNAIRE\':\r$' "$HOME/.local/share/rodazir/demo/q.txt" ||
   fail "no report in ~/.local/share/rodazir/demo"
 
+# The Linux command line's words are rodazir's, not a folder.
+run linux env XDG_DATA_HOME="$work/xdg" "$prefix/bin/rodazir-demo" poll 'favorite color'
+grep -q "^Report for Poll 'FAVORITE COLOR':$" linux.out || fail "rodazir-demo poll wrote no report to standard output"
+[ ! -e poll ] || fail "rodazir-demo took poll for a folder"
+run options env XDG_DATA_HOME="$work/xdg" "$prefix/bin/rodazir-demo" -d "$work/demo" list polls
+grep -qx "FAVORITE COLOR" options.out || fail "rodazir-demo -d ... list polls listed no poll"
+
 # A second run in the demo's own folder builds the data again.
 run again "$prefix/bin/rodazir-demo" "$work/demo" /p Favorite Color /f again.txt
 [ -f demo/again.txt ] || fail "a second rodazir-demo run in its folder wrote no report"

@@ -128,7 +128,7 @@ char vt100letter(const Joins& j) {
 constexpr std::pair<uint8_t, char> vt100others[] = {
     {0xB0, 'a'}, {0xB1, 'a'}, {0xB2, 'a'},  // shades: checkerboard
     {0xDB, '0'},                            // full block
-    {0xDC, '0'}, {0xDD, '0'}, {0xDE, '0'}, {0xDF, '0'},  // half blocks: the nearest, a full block
+    {0xDC, '0'}, {0xDE, '0'}, {0xDF, '0'},  // half blocks: the nearest, a full block
     {0xF8, 'f'}, {0xF1, 'g'}, {0xF2, 'z'}, {0xF3, 'y'}, {0xE3, '{'}, {0x9C, '}'},  // ° ± ≥ ≤ π £
     {0x04, '`'}, {0x07, '~'},                                                      // ◆ •
     {0x18, '-'}, {0x19, '.'}, {0x1A, '+'}, {0x1B, ','},                            // ↑ ↓ → ←
@@ -142,6 +142,11 @@ constexpr std::pair<uint8_t, char> baseletters[] = {
     {0x97, 'u'}, {0x98, 'y'}, {0x99, 'O'}, {0x9A, 'U'}, {0xA0, 'a'}, {0xA1, 'i'}, {0xA2, 'o'},
     {0xA3, 'u'}, {0xA4, 'n'}, {0xA5, 'N'},
 };
+
+// Codes drawn as a fixed ASCII character though the VT100 set has a near
+// glyph: the left half block, the half of a report's bar, must not look like
+// the full block beside it.
+constexpr std::pair<uint8_t, char> asciionly[] = {{0xDD, '+'}};
 
 // The cells of one captured row with escapes: each cell's text and whether it
 // was drawn in the line-drawing set (between SO and SI).
@@ -176,6 +181,7 @@ TEST(GlyphTable, OtherLocalesDrawFramesFromTheLineSetAndTheRestAsAscii) {
   for (const auto& j : frames) want[j.code] = vt100letter(j), line[j.code] = true;
   for (const auto& [code, letter] : vt100others) want[code] = letter, line[code] = true;
   for (const auto& [code, letter] : baseletters) want[code] = letter;
+  for (const auto& [code, letter] : asciionly) want[code] = letter;
   for (int c = 0x21; c < 0x7F; c++) want[c] = static_cast<char>(c);
   for (int r = 0; r < 16; r++) {
     std::vector<Cell> row = cells(rows[r]);

@@ -109,10 +109,10 @@ TEST_P(TerminalMatrix, StartPickListReportPageAndEnd) {
       ASSERT_TRUE(run.waitfor(menutitle)) << where << "\n" << run.t.capture();
       ASSERT_NO_FATAL_FAILURE(pollreport(run, where));
     } else {
+      // No menus to read keys for: the run ends after its line, status 1.
       ASSERT_TRUE(run.waitfor("the menus need")) << where << "\n" << run.t.capture();
-      run.t.keys({"Escape", "Enter"});
     }
-    EXPECT_EQ(run.t.waitexit(), 0) << where << "\n" << run.t.capture();
+    EXPECT_EQ(run.t.waitexit(), c.menus ? 0 : 1) << where << "\n" << run.t.capture();
     EXPECT_EQ(run.t.sttyafter(), run.t.sttybefore()) << where;
     EXPECT_FALSE(run.t.sttybefore().empty()) << where;
     EXPECT_EQ(run.t.tmux({"display-message", "-p", "-t", "main", "#{alternate_on}"}), "0\n")

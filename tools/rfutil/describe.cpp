@@ -257,8 +257,12 @@ Description describe(const std::string& text, const std::string& filename) {
   r.reclen = static_cast<uint16_t>(r.number(r.el.need("record"), "record", 4, 4088));
   uint16_t flags = fileoptions(r, r.needyes("variable"), head);
   long nkeys = r.number(r.el.need("key"), "key", 0, 119);
-  long page = r.number(r.el.need("page"), "page", 512, 4096);
-  if (page % 512) r.el.fail("page=" + std::to_string(page) + ": must be a multiple of 512");
+  // One rule, said whole whichever part of it a value breaks.
+  std::string pagetext = r.el.need("page");
+  char* end = nullptr;
+  long page = std::strtol(pagetext.c_str(), &end, 10);
+  if (pagetext.empty() || *end || page < 512 || page > 4096 || page % 512)
+    r.el.fail("page=" + pagetext + ": must be a multiple of 512 from 512 to 4096");
   if (r.reclen > page - pageuse)
     r.el.fail("record=" + std::to_string(r.reclen) + " does not fit a page of " + std::to_string(page) +
               " bytes (at most " + std::to_string(page - pageuse) + ")");
