@@ -11,7 +11,7 @@
 //           --screen; none: standard output (text through the pager on a
 //           terminal)
 //   --format text|csv|json|html, --encoding cp437|utf-8 (text), --table
-//   summary|answers (csv of a questionnaire)
+//   summary|answers (csv of a questionnaire)|respondents (not text), --csv-raw
 #include <string>
 
 // What the Linux command line asks for.
@@ -26,7 +26,8 @@ struct CliRequest {
   bool standard = false;   // text with no output option: standard output, in the
                            // locale's characters unless --encoding is given,
                            // through the pager when it is a terminal
-  std::string table = "summary";  // csv of a questionnaire: summary or answers
+  std::string table = "summary";  // summary; answers (csv of a questionnaire); respondents
+  bool rawcsv = false;     // --csv-raw: stored texts in the csv as they are
   std::string data;        // -d DIR; empty: the current folder
   std::string listed;      // list: "polls", "questionnaires" or "users"
   std::string error;       // a usage error: its message; empty when none

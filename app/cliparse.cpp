@@ -19,10 +19,10 @@ constexpr const char* commands[] = {"poll", "questionnaire", "user", "list"};
 constexpr const char* listables[] = {"polls", "questionnaires", "users"};
 constexpr const char* formats[] = {"text", "csv", "json", "html"};  // the report formats written
 constexpr const char* encodings[] = {"cp437", "utf-8"};            // of the text format
-constexpr const char* tables[] = {"summary", "answers"};           // of a questionnaire's csv
+constexpr const char* tables[] = {"summary", "answers", "respondents"};  // answers: a questionnaire's csv
 
 // Option values of the long options that have no short form.
-enum : int { optprinter = 1000, optscreen, optformat, optencoding, opttable };
+enum : int { optprinter = 1000, optscreen, optformat, optencoding, opttable, optcsvraw };
 
 constexpr option longopts[] = {
     {"output", required_argument, nullptr, 'o'},
@@ -31,6 +31,7 @@ constexpr option longopts[] = {
     {"format", required_argument, nullptr, optformat},
     {"encoding", required_argument, nullptr, optencoding},
     {"table", required_argument, nullptr, opttable},
+    {"csv-raw", no_argument, nullptr, optcsvraw},
     {"data", required_argument, nullptr, 'd'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -125,24 +126,28 @@ void positionals(CliRequest& rq, const std::vector<std::string>& words) {
 // Which options the command line gave.
 struct Given {
   bool outputs = false, format = false, encoding = false, table = false, screen = false;
+  bool csvraw = false;
 };
 
 // The usage error of option values that are unknown or do not go together, or
 // empty.
 std::string combination(const CliRequest& rq, const Given& g) {
   bool text = rq.format == "text";
-  if (rq.command == CliRequest::list && (g.outputs || g.format || g.encoding || g.table))
+  if (rq.command == CliRequest::list && (g.outputs || g.format || g.encoding || g.table || g.csvraw))
     return "list takes no output or format option";
   if (!oneof(rq.format, formats))
     return "unsupported format " + shown(rq.format.c_str()) + " (give text, csv, json or html)";
   if (!oneof(rq.encoding, encodings))
     return "unsupported encoding " + shown(rq.encoding.c_str()) + " (give cp437 or utf-8)";
   if (!oneof(rq.table, tables))
-    return "unknown table " + shown(rq.table.c_str()) + " (give summary or answers)";
+    return "unknown table " + shown(rq.table.c_str()) + " (give summary, answers or respondents)";
   if (!text && g.encoding && rq.encoding != "utf-8")
     return "the " + rq.format + " format is always written in UTF-8";
-  if (g.table && (rq.format != "csv" || rq.command != CliRequest::questionnaire))
+  if (g.table && rq.table == "respondents" && (text || rq.command == CliRequest::user))
+    return "--table respondents applies to the csv, json or html of a poll or questionnaire";
+  if (g.table && rq.table != "respondents" && (rq.format != "csv" || rq.command != CliRequest::questionnaire))
     return "--table applies to the csv format of a questionnaire";
+  if (g.csvraw && rq.format != "csv") return "--csv-raw applies to the csv format";
   if (!text && rq.output == CliRequest::toprinter) return "only the text format goes to the printer";
   if (!text && g.screen) return "the screen shows the text format only; use -o FILE or -o -";
   if (text && g.encoding && g.outputs && rq.output != CliRequest::tofile)
@@ -172,6 +177,7 @@ CliRequest cliparse(int argc, char** argv) {
       case optformat: rq.format = optarg, g.format = true; break;
       case optencoding: rq.encoding = optarg, g.encoding = true; break;
       case opttable: rq.table = optarg, g.table = true; break;
+      case optcsvraw: rq.rawcsv = true, g.csvraw = true; break;
       case 'd': rq.data = optarg; break;
       case 'h': return CliRequest{};
       case 'V': {
@@ -241,6 +247,12 @@ std::string clihelp() {
          "      --table=T         for the csv of a questionnaire: summary (the\n"
          "                        default: one row per choice) or answers (one row\n"
          "                        per answer of every user)\n"
+         "      --table=respondents  for csv, json or html of a poll or questionnaire:\n"
+         "                        one row per user who completed it, one column per\n"
+         "                        question (a choice question's chosen letters)\n"
+         "      --csv-raw         csv texts exactly as stored; by default a text that\n"
+         "                        begins with = + - @ TAB or CR gets a leading ' so a\n"
+         "                        spreadsheet shows it as text and never runs it\n"
          "\n"
          "Other options:\n"
          "  -d, --data=DIR        the folder of the five record files (default: the\n"

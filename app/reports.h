@@ -27,6 +27,11 @@ int16_t showtally(int16_t interactive);
 // "(%3ld.%1.1ld%%)" of count in total, truncated; text in a buffer of spr.
 char* pcttext(int16_t count, int16_t total);
 
+// The half cells of a bar width characters wide for count in total: rounded
+// to the nearest, halves up, and clamped to 0 and the width (damaged tallies
+// can make a count negative or larger than its total).
+int64_t barhalves(int16_t width, int32_t count, int32_t total);
+
 // A bar of exactly width characters (full and half blocks, then blanks) for
 // count in total; one static buffer that the next call overwrites.
 char* bartext(int16_t width, int32_t count, int32_t total);

@@ -101,15 +101,20 @@ char* pcttext(int16_t count, int16_t total) {
   return spr("(%3ld.%1.1ld%%)", long(whole), long(tenths));
 }
 
-// Half cells rounded to the nearest, halves up; full blocks, a half block when
-// odd, blanks to the width. Never more than the buffer holds.
-char* bartext(int16_t width, int32_t count, int32_t total) {
-  static char bar[barsize];
+int64_t barhalves(int16_t width, int32_t count, int32_t total) {
   int64_t h = 0;
   if (total != 0) h = (2 * int64_t(width) * count + (total >> 1)) / total;
   if (h > 2 * width) h = 2 * width;
-  if (h > 160) h = 160;
   if (h < 0) h = 0;
+  return h;
+}
+
+// Half cells by barhalves; full blocks, a half block when
+// odd, blanks to the width. Never more than the buffer holds.
+char* bartext(int16_t width, int32_t count, int32_t total) {
+  static char bar[barsize];
+  int64_t h = barhalves(width, count, total);
+  if (h > 160) h = 160;
   int n = 0;
   for (int64_t i = 0; i < h / 2; i++) bar[n++] = char(fullblock);
   if (h & 1) bar[n++] = char(halfblock);

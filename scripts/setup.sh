@@ -53,9 +53,14 @@ need() {
     exit 1
   fi
   local log=$logs/packages.log
-  echo "installing ${#missing[@]} Debian packages (log: ${log#"$root"/})"
-  if ! { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"; } \
-      >"$log" 2>&1; then
+  # What apt will install: the packages named and those they depend on, as
+  # its dry run counts them once the package lists are fresh.
+  apt-get update >"$log" 2>&1 || { echo "apt-get update failed; see ${log#"$root"/}" >&2; tail -n 30 "$log" >&2; exit 1; }
+  local all
+  all=$(apt-get -s install --no-install-recommends "${missing[@]}" 2>>"$log" | grep -c '^Inst ' || true)
+  echo "installing ${all} Debian packages: ${missing[*]} and what they need (log: ${log#"$root"/})"
+  if ! DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" \
+      >>"$log" 2>&1; then
     echo "installing the packages failed; the end of ${log#"$root"/}:" >&2
     tail -n 30 "$log" >&2
     exit 1

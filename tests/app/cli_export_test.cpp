@@ -8,6 +8,7 @@
 
 #include "platform/cp437.h"
 #include "tests/app/batch_fixture.h"
+#include "tests/app/export_fixture.h"
 #include "tools/mkdemo/demodata.h"
 
 namespace {
@@ -45,6 +46,15 @@ TEST(CliExports, EveryFormatOfTheDemoReports) {
       {{"user", "JOHN DOE", "favorite color", "--format=csv"}, "export_user.csv"},
       {{"user", "john doe", "favorite color", "--format=json"}, "export_user.json"},
       {{"user", "john doe", "--format=html", "favorite color"}, "export_user.html"},
+      {{"poll", "favorite color", "--table=respondents", "--format=csv"}, "export_poll_respondents.csv"},
+      {{"poll", "favorite color", "--format=json", "--table", "respondents"}, "export_poll_respondents.json"},
+      {{"poll", "favorite color", "--format=html", "--table=respondents"}, "export_poll_respondents.html"},
+      {{"questionnaire", "new user questionnaire", "--table=respondents", "--format=csv", "--csv-raw"},
+       "export_quest_respondents.csv"},
+      {{"questionnaire", "new user questionnaire", "--table=respondents", "--format=json"},
+       "export_quest_respondents.json"},
+      {{"questionnaire", "new user questionnaire", "--table=respondents", "--format=html"},
+       "export_quest_respondents.html"},
   };
   for (const Case& c : cases) {
     auto r = d.run(c.args, utf8);
@@ -59,6 +69,26 @@ TEST(CliExports, EveryFormatOfTheDemoReports) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(maskgenerated(readfile(d.file("p.json"))), golden("export_poll.json"));
   EXPECT_EQ(nlohmann::json::parse(readfile(d.file("p.json")))["report"], "poll");
+}
+
+// The CSV's formula guard from the command line: on by default, off with
+// --csv-raw, in the summary and the respondents table alike.
+TEST(CliExports, CsvGuardsFormulasUnlessRaw) {
+  DataDir d(export_fixture::hostile());
+  struct Case {
+    std::vector<std::string> args;
+    const char* row;
+  } cases[] = {
+      {{"poll", "=1+1", "--format=csv"}, "\r\n'=1+1,Poll,1,\"'=HYPERLINK("},
+      {{"poll", "=1+1", "--format=csv", "--csv-raw"}, "\r\n=1+1,Poll,1,\"=HYPERLINK("},
+      {{"poll", "=1+1", "--format=csv", "--table=respondents"}, "\r\n'=1+1,'-2+3,D\r\n"},
+      {{"poll", "=1+1", "--format=csv", "--table=respondents", "--csv-raw"}, "\r\n=1+1,-2+3,D\r\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = d.run(c.args, utf8);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.row), std::string::npos) << c.args.back() << "\n" << r.out;
+  }
 }
 
 // --encoding utf-8: the board's text report, line for line, each PC

@@ -45,7 +45,13 @@ TEST(CliUsage, ErrorsGiveTwoWithOneLineAndTheHint) {
       {{"questionnaire", "site survey", "--format=json", "--table=answers"},
        "--table applies to the csv format of a questionnaire"},
       {{"questionnaire", "site survey", "--format=csv", "--table=users"},
-       "unknown table 'users' (give summary or answers)"},
+       "unknown table 'users' (give summary, answers or respondents)"},
+      {{"questionnaire", "site survey", "--table=respondents"},
+       "--table respondents applies to the csv, json or html of a poll or questionnaire"},
+      {{"user", "bob", "site survey", "--format=csv", "--table=respondents"},
+       "--table respondents applies to the csv, json or html of a poll or questionnaire"},
+      {{"poll", "favorite color", "--format=json", "--csv-raw"}, "--csv-raw applies to the csv format"},
+      {{"list", "users", "--csv-raw"}, "list takes no output or format option"},
       {{"list", "users", "--format=csv"}, "list takes no output or format option"},
       {{"poll", "favorite color", "--bogus"}, "unrecognized option '--bogus'"},
       {{"poll", "favorite color", "--b\x1b[2J"}, "unrecognized option '--b\\e[2J'"},
@@ -104,7 +110,7 @@ TEST(CliUsage, HelpAndVersion) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("Usage: rodazir poll NAME", 0), 0u) << help.out;
-  for (const char* word : {"-o, --output=FILE", "--printer[=QUEUE]", "--screen", "--format=F", "--encoding=E", "--table=T",
+  for (const char* word : {"-o, --output=FILE", "--printer[=QUEUE]", "--screen", "--format=F", "--encoding=E", "--table=T", "--table=respondents", "--csv-raw",
                            "-d, --data=DIR", "-h, --help", "-V, --version", "Exit status:",
                            "list polls", "man rodazir"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;

@@ -62,7 +62,8 @@ TEST_F(Completion, RodazirWordsAndNames) {
       {{"rodazir", "poll", "x", "--format", "=", ""}, "text\ncsv\njson\nhtml\n"},
       {{"rodazir", "poll", "x", "--format", "=", "j"}, "json\n"},
       {{"rodazir", "poll", "x", "--encoding", ""}, "cp437\nutf-8\n"},
-      {{"rodazir", "questionnaire", "--table", "=", ""}, "summary\nanswers\n"},
+      {{"rodazir", "questionnaire", "--table", "=", ""}, "summary\nanswers\nrespondents\n"},
+      {{"rodazir", "poll", "x", "--csv"}, "--csv-raw\n"},
       {{"rodazir", "questionnaire", "--table", "a"}, "answers\n"},
       {{"rodazir", "--e"}, "--encoding\n"},
       {{"rodazir", "-d", d, "--s"}, "--screen\n"},
@@ -149,7 +150,7 @@ TEST_F(Completion, InteractiveBashOnATerminal) {
       {"rodazir -d . questionnaire sys", {"Tab"}, "ready> rodazir -d . questionnaire SYSOP\\ APPRECIATION\\ SURVEY"},
       {"rodazir poll x --enc", {"Tab"}, "ready> rodazir poll x --encoding"},
       {"rodazir poll x --format=", {"Tab", "Tab"}, "csv   html  json  text"},
-      {"rodazir --table ", {"Tab", "Tab"}, "answers  summary"},
+      {"rodazir --table ", {"Tab", "Tab"}, "answers      respondents  summary"},
       {"rodazir li", {"Tab"}, "ready> rodazir list"},
       {"rfutil save qorpnqa2.dat o.seq N ", {"Tab", "Tab"}, "0  1  2"},
   };

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/appstate.h"
 #include "app/batch.h"
@@ -14,6 +15,9 @@ namespace export_fixture {
 const char* const hostilepoll = "\"Q\", <script>&amp; \x01\x82";
 const char* const hostilequest = "A,B \"C\" <b>";
 const char* const hostileuid = "O'Brien, \"Al\" <i>";
+const char* const formulapoll = "=1+1";
+const char* const formulauid = "-2+3";
+const char* const damagedpoll = "DAMAGED";
 
 pqdata::DataSet hostile() {
   pqdata::DataSet d;
@@ -24,10 +28,26 @@ pqdata::DataSet hostile() {
       {hostilequest, 0, 1, {}, "Name?\r<script>alert(1)</script>"},
       {hostilequest, 1, 7, {"x,y", "\"z\""}, "Pick, one"}};
   d.tallies = {{hostilepoll, {{0, {3, 1, 9, 2, 1, 1}}}}, {hostilequest, {{1, {1, 0}}}}};
-  d.completions = {{hostileuid, hostilepoll}, {hostileuid, hostilequest}};
+  // Texts a spreadsheet would run as formulas, and a poll whose tallies are
+  // damaged: counts 10 and -5 (a bar of 200 % and one below 0), and a
+  // question whose 16-bit total wraps below 0.
+  d.definitions.push_back({formulapoll, 1, false});
+  d.definitions.push_back({damagedpoll, 1, false});
+  d.questions.push_back({formulapoll, 0, 4, {"=1+1", "+1", "-2", "@SUM(A1)", "\tx", "=cmd|' /C calc'!A0", "plain"},
+                         "=HYPERLINK(\"http://example.invalid\",\"x\")"});
+  d.questions.push_back({damagedpoll, 0, 4,
+                         {"Ten", "Minus five", "WIDE" + std::string(60, 'W')}, "Damaged counts"});
+  d.questions.push_back({damagedpoll, 1, 4, {"Wrapped", "Also wrapped"}, "Wrapped total"});
+  d.tallies.push_back({formulapoll, {{0, {1, 2, 3, 4, 5, 6, 7}}}});
+  d.tallies.push_back({damagedpoll, {{0, {10, -5}}, {1, {30000, 30000}}}});
+  d.completions = {{hostileuid, hostilepoll}, {hostileuid, hostilequest}, {formulauid, formulapoll},
+                   {hostileuid, formulapoll}};
+
   d.answers = {{hostilequest, hostileuid, 0, "Al, \"the\" <b>bold</b>\rsecond line & \x01"},
                {hostilequest, hostileuid, 1, "A"},
                {hostilepoll, hostileuid, 0, "B"}};
+  d.answers.push_back({formulapoll, formulauid, 0, "@SUM(A1)"});
+  d.answers.push_back({formulapoll, hostileuid, 0, "=1+1"});
   return d;
 }
 
@@ -61,6 +81,13 @@ bool readdef(const char* name) {
 ReportData summary(const char* name, bool questionnaire) {
   if (!readdef(name)) return {};
   ReportData r = collectsummary(questionnaire);
+  r.generated = "2026-12-24T18:00:00";
+  return r;
+}
+
+ReportData respondents(const char* name) {
+  if (!readdef(name)) return {};
+  ReportData r = collectrespondents();
   r.generated = "2026-12-24T18:00:00";
   return r;
 }

@@ -15,6 +15,9 @@ pqdata::DataSet hostile();
 extern const char* const hostilepoll;   // the poll's name (CP437)
 extern const char* const hostilequest;  // the questionnaire's name (CP437)
 extern const char* const hostileuid;    // the user's User-ID (CP437)
+extern const char* const formulapoll;   // a poll whose texts begin like formulas
+extern const char* const formulauid;    // a user of it named like a formula
+extern const char* const damagedpoll;   // a poll with damaged tallies
 
 // Writes data into dir, changes into it and opens the five files.
 void open(const std::string& dir, const pqdata::DataSet& data);
@@ -24,5 +27,7 @@ void close();
 // The summary of a definition, or a user's report of it, with a fixed date.
 ReportData summary(const char* name, bool questionnaire);
 ReportData user(const char* uid, const char* name);
+// The respondents table of a definition, with a fixed date.
+ReportData respondents(const char* name);
 
 }  // namespace export_fixture

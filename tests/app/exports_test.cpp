@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/exports.h"
+#include "app/respondents.h"
 #include "platform/headless.h"
 #include "tests/app/export_fixture.h"
 #include "tests/common/tempdir.h"
@@ -52,6 +53,10 @@ TEST_F(Exports, DemoReportsMatchTheirGoldenFiles) {
   ReportData poll = export_fixture::summary("FAVORITE COLOR", false);
   ReportData quest = export_fixture::summary("NEW USER QUESTIONNAIRE", true);
   ReportData user = export_fixture::user("John Doe", "FAVORITE COLOR");
+  ReportData pollr = export_fixture::respondents("FAVORITE COLOR");
+  ReportData questr = export_fixture::respondents("NEW USER QUESTIONNAIRE");
+  ASSERT_FALSE(pollr.respondents.empty());
+  ASSERT_FALSE(questr.respondents.empty());
   ASSERT_FALSE(poll.questions.empty());
   ASSERT_FALSE(quest.answers.empty());
   ASSERT_FALSE(user.answers.empty());
@@ -60,12 +65,18 @@ TEST_F(Exports, DemoReportsMatchTheirGoldenFiles) {
       {"export_poll.json", renderjson(poll)},
       {"export_poll.html", renderhtml(poll)},
       {"export_quest.csv", rendercsv(quest)},
-      {"export_quest_answers.csv", rendercsv(quest, CsvTable::answers)},
+      {"export_quest_answers.csv", rendercsv(quest, ReportTable::answers)},
       {"export_quest.json", renderjson(quest)},
       {"export_quest.html", renderhtml(quest)},
       {"export_user.csv", rendercsv(user)},
       {"export_user.json", renderjson(user)},
       {"export_user.html", renderhtml(user)},
+      {"export_poll_respondents.csv", rendercsv(pollr)},
+      {"export_poll_respondents.json", renderjson(pollr)},
+      {"export_poll_respondents.html", renderhtml(pollr)},
+      {"export_quest_respondents.csv", rendercsv(questr)},
+      {"export_quest_respondents.json", renderjson(questr)},
+      {"export_quest_respondents.html", renderhtml(questr)},
   };
   bool update = getenv("RODAZIR_UPDATE_GOLDEN") != nullptr;
   for (const Case& c : cases) {
@@ -154,6 +165,49 @@ TEST_F(Exports, HostileTextsAreEscapedInEveryFormat) {
   std::string html = renderhtml(quest);
   EXPECT_NE(html.find("Name?\n&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
   EXPECT_NE(html.find("O&#39;Brien, &quot;Al&quot; &lt;i&gt;"), std::string::npos);
+}
+
+// CSV fields: a stored text that begins like a formula gets a leading ',
+// quoted or not; raw texts and the other characters stay as they are.
+TEST(app_ExportsCsv, FieldsGuardFormulasUnlessRaw) {
+  struct Case {
+    const char* text;
+    const char* guarded;
+    const char* raw;
+  } cases[] = {
+      {"=1+1", "'=1+1", "=1+1"},
+      {"+1", "'+1", "+1"},
+      {"-2", "'-2", "-2"},
+      {"@SUM(A1)", "'@SUM(A1)", "@SUM(A1)"},
+      {"\tx", "'\tx", "\tx"},
+      {"\rx", "\"'\rx\"", "\"\rx\""},
+      {"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0", "=cmd|' /C calc'!A0"},
+      {"=A1,B1", "\"'=A1,B1\"", "\"=A1,B1\""},
+      {"a=1", "a=1", "a=1"},
+      {" =1", " =1", " =1"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(csvfield(c.text, CsvTexts::guarded), c.guarded) << c.text;
+    EXPECT_EQ(csvfield(c.text, CsvTexts::raw), c.raw) << c.text;
+  }
+}
+
+// The letters an answer text tells, and the texts that tell none.
+TEST(app_ExportsRespondents, ChosenLettersOnlyWhenTheTextSaysThem) {
+  std::vector<ChoiceData> choices(3);
+  choices[0].letter = 'A', choices[0].text = "Red";
+  choices[1].letter = 'B', choices[1].text = "Blue";
+  choices[2].letter = 'D', choices[2].text = "C";  // C has no text: a choice named like a letter
+  struct Case {
+    const char* answer;
+    const char* letters;
+  } cases[] = {
+      {"B", "B"},          {"B. Blue", "B"}, {"Blue", "B"},     {"A, B", "AB"}, {"B A", "AB"},
+      {"A,A", "A"},        {"C", "D"},       {"D", "D"},         {"E", ""},      {"b", ""},
+      {"B. Red", ""},      {"Purple", ""},   {"AB", ""},        {"", ""},       {"A, x", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chosenletters(c.answer, choices), c.letters) << c.answer;
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+# cmake --build BUILD --target uninstall: removes every file of the last
+# install (install_manifest.txt), then each folder the installs made
+# (install_dirs.txt, written by installdirs.cmake) once it is empty, the
+# deepest first. A folder that held something before, or holds something
+# now that is not ours, stays. DESTDIR, when set, goes in front of the
+# manifest's paths, as for the install (the folders' paths carry it).
+if(NOT EXISTS "${BUILD}/install_manifest.txt")
+  message(FATAL_ERROR "nothing to uninstall: ${BUILD}/install_manifest.txt is missing")
+endif()
+file(STRINGS "${BUILD}/install_manifest.txt" files)
+foreach(f IN LISTS files)
+  set(f "$ENV{DESTDIR}${f}")
+  if(EXISTS "${f}" OR IS_SYMLINK "${f}")
+    message(STATUS "Removing ${f}")
+    file(REMOVE "${f}")
+  endif()
+endforeach()
+if(EXISTS "${BUILD}/install_dirs.txt")
+  file(STRINGS "${BUILD}/install_dirs.txt" dirs)
+  list(REMOVE_DUPLICATES dirs)
+  # The deepest first: sort by length, longest first.
+  set(keyed "")
+  foreach(d IN LISTS dirs)
+    string(LENGTH "${d}" n)
+    math(EXPR n "100000 + ${n}")
+    list(APPEND keyed "${n}|${d}")
+  endforeach()
+  list(SORT keyed ORDER DESCENDING)
+  set(kept "")
+  foreach(k IN LISTS keyed)
+    string(REGEX REPLACE "^[0-9]+\\|" "" d "${k}")
+    if(NOT IS_DIRECTORY "${d}")
+      continue()
+    endif()
+    file(GLOB inside LIST_DIRECTORIES true "${d}/*" "${d}/.*")
+    if(inside)
+      list(APPEND kept "${d}")
+    else()
+      message(STATUS "Removing the empty folder ${d}")
+      file(REMOVE_RECURSE "${d}")
+    endif()
+  endforeach()
+  # What stays is kept for a later uninstall.
+  string(REPLACE ";" "\n" lines "${kept}")
+  file(WRITE "${BUILD}/install_dirs.txt" "${lines}")
+endif()
