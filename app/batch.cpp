@@ -229,7 +229,7 @@ FILE* openreport(const char* name, int* reason, bool binary) {
   int kept = device ? 0 : isrecordfile(name);
   *reason = device ? refuseddevice : kept == 2 ? refusedlog : kept ? refusedrecord : 0;
   if (*reason) return nullptr;
-  FILE* fp = binary ? dosfopen(name, "wb") : ropen(name);
+  FILE* fp = ropenfile(name, binary);
   if (!fp) *reason = errno;
   return fp;
 }

@@ -6,6 +6,7 @@
 #include "app/batch.h"
 #include "app/dialogs.h"
 #include "app/images.h"
+#include "app/reportout.h"
 #include "app/reports.h"
 #include "screen/cells.h"
 #include "screen/window.h"
@@ -47,6 +48,7 @@ Step listandreport(int16_t t) {
       questreport(1);
     else
       pollreport(1);
+    rfinish();  // a report file is whole now
     break;
   }
   freechoices();

@@ -6,7 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "platform/dosfile.h"
+#include "platform/textstream.h"
+#include "safefile/safefile.h"
 #include "screen/console.h"
 #include "support/datetime.h"
 #include "support/fatal.h"
@@ -26,6 +32,11 @@ constexpr int promptcol = 18, promptrow = 23;
 
 uint32_t waits = 0;  // prompts shown so far (rwaits)
 ReportSink* sink = nullptr;  // rsetsink
+
+// The report file being written (ropenfile) and its stream: the file takes
+// the written bytes only when its stream is closed without a failure.
+safefile::Output pending;
+FILE* pendingstream = nullptr;
 
 // Prints text on the console in pieces the console's format buffer can hold.
 void echo(const char* text, int len) {
@@ -110,6 +121,22 @@ void rflush() {
   if (fflush(rout.stream) != 0 || ferror(rout.stream)) writefailed();
 }
 
+// Closes a stream; a report file's bytes then replace the file. 0 when
+// anything failed.
+int closestream(FILE* fp) {
+  int bad = ferror(fp);
+  if (fclose(fp) != 0) bad = 1;
+  if (fp != pendingstream) return !bad;
+  pendingstream = nullptr;
+  if (bad) {
+    pending.drop();
+    return 0;
+  }
+  int err = pending.commit();
+  if (err) errno = err;
+  return err == 0;
+}
+
 void rclose() {
   FILE* fp = rout.stream;
   if (!fp) return;
@@ -117,17 +144,48 @@ void rclose() {
     fflush(fp);
     return;
   }
-  int bad = ferror(fp);
-  if (fclose(fp) != 0) bad = 1;
+  int ok = closestream(fp);
   rout.stream = stdout;
-  if (bad) writefailed();
+  if (!ok) writefailed();
 }
 
-// Replaces the report stream; the one replaced is closed unless it is standard
-// output or the same stream.
+void rfinish() {
+  if (!pendingstream || rout.stream != pendingstream) return;
+  FILE* fp = rout.stream;
+  rout.stream = stdout;
+  rout.tofile = 0;
+  if (!closestream(fp)) writefailed();
+}
+
+// Replaces the report stream; the one replaced is closed (a report file then
+// made final) unless it is standard output or the same stream.
 void rsetstream(FILE* stream) {
-  if (rout.stream && rout.stream != stdout && rout.stream != stream) fclose(rout.stream);
+  FILE* old = rout.stream;
+  if (old && old != stdout && old != stream) {
+    rout.stream = stdout;
+    if (!closestream(old)) writefailed();
+  }
   rout.stream = stream;
 }
 
 FILE* ropen(const char* name) { return dosfopen(name, "wt"); }
+
+FILE* ropenfile(const char* name, bool binary) {
+  if (isprinter(name)) return binary ? dosfopen(name, "wb") : ropen(name);
+  if (pendingstream) {
+    errno = EBUSY;  // one report file at a time
+    return nullptr;
+  }
+  int err = pending.open(name);
+  int fd = err ? -1 : dup(pending.fd());
+  if (!err && fd < 0) err = errno;
+  FILE* fp = fd < 0 ? nullptr : platform::fdstream(fd, "w", !binary, 0);
+  if (!fp && !err) err = errno ? errno : ENOMEM;
+  if (!fp) {
+    pending.drop();
+    errno = err;
+    return nullptr;
+  }
+  pendingstream = fp;
+  return fp;
+}

@@ -59,6 +59,11 @@ void rflush();
 // check as rflush.
 void rclose();
 
+// Ends a report written to a report file (ropenfile): its stream is closed
+// and the file replaced, the report goes to no stream. Nothing for the
+// printer or the screen.
+void rfinish();
+
 // Makes stream the report stream, closing the one it replaces unless that is
 // standard output or the same stream.
 void rsetstream(FILE* stream);
@@ -66,3 +71,11 @@ void rsetstream(FILE* stream);
 // Opens a report stream with mode "wt" (CR LF line ends; "PRN" is the printer);
 // null when it cannot be opened.
 FILE* ropen(const char* name);
+
+// Opens a report file for writing, text ("wt", CR LF line ends) or binary.
+// A regular file or a new name is written beside it and replaces it only when
+// its stream is closed (rclose, or rsetstream with another stream) with every
+// write done; until then, and when the run ends any other way, the old file
+// stays as it was. A link, device or FIFO is written in place, opened without
+// waiting. Null with errno set when it cannot be opened.
+FILE* ropenfile(const char* name, bool binary);

@@ -11,6 +11,7 @@
 # that use it.
 include(${CMAKE_CURRENT_LIST_DIR}/layering.cmake)
 
+rodazir_layer(safefile   PATHS safefile)
 rodazir_layer(termtext   PATHS termtext)
 rodazir_layer(platform   PATHS platform            USES termtext)
 rodazir_layer(support    PATHS support             USES platform termtext)
@@ -18,12 +19,12 @@ rodazir_layer(screen     PATHS screen              USES platform support)
 rodazir_layer(vocabulary PATHS recmgr/codes.h recmgr/codes.cpp recmgr/byteorder.h
                          TARGETS recmgrcodes)
 rodazir_layer(legacy     PATHS recmgr/legacy       USES vocabulary)
-rodazir_layer(recmgr     PATHS recmgr              USES vocabulary legacy)
+rodazir_layer(recmgr     PATHS recmgr              USES vocabulary legacy safefile)
 rodazir_layer(recfile    PATHS recfile             USES recmgr vocabulary support)
 rodazir_layer(pqrecords  PATHS pqrecords)
 rodazir_layer(app        PATHS app                 USES recfile recmgr vocabulary pqrecords screen platform
-                                                        support termtext)
+                                                        support termtext safefile)
 rodazir_layer(fatalbox   PATHS fatalbox            USES screen support platform)
-rodazir_layer(tools      PATHS tools               USES recmgr vocabulary pqrecords termtext)
+rodazir_layer(tools      PATHS tools               USES recmgr vocabulary pqrecords termtext safefile)
 rodazir_layer(programs   PATHS app/main.cpp TARGETS rodazir USES app fatalbox)
 rodazir_layer(tests      PATHS tests bench         USES ALL)

@@ -12,6 +12,7 @@
 #include "recmgr/engine.h"
 #include "recmgr/fileform.h"
 #include "recmgr/probe.h"
+#include "safefile/safefile.h"
 
 namespace recmgr {
 namespace {
@@ -74,7 +75,9 @@ constexpr const char* plainsql[sqwalknext - lookupkinds] = {
 // SQL text of a lookup statement; limit=0 leaves out its LIMIT 1.
 std::string lookupsql(int kind, int limit = 1) {
   const Lookup& l = lookups[kind];
-  std::string sql = "SELECT i.sk, i.seq, i.id, r.data FROM rmidx i JOIN rmrec r ON r.id = i.id";
+  // A left join: an entry whose record is gone comes back with no data, and
+  // is taken as damage (status 2) rather than passed over.
+  std::string sql = "SELECT i.sk, i.seq, i.id, r.data FROM rmidx i LEFT JOIN rmrec r ON r.id = i.id";
   sql += " WHERE i.k = ?1 AND ";
   sql += l.where;
   sql += std::string(" ORDER BY i.k ") + l.order + ", i.sk " + l.order + ", i.seq " + l.order;
@@ -278,9 +281,11 @@ int connect(const char* path, int flags, Store& st) {
 // Writes schema and layout into a new database at path; returns a status.
 int buildfile(const std::string& path, const FileDef& def) {
   Store st;
-  int rc = connect(path.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, st);
+  int rc = connect(path.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, st);
   if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN ? stcreateio : sqlstatus(rc, stfilelocked);
-  std::string sql = "PRAGMA journal_mode = DELETE; PRAGMA application_id = " +
+  // The file is private until it is renamed into place, and dropped whole on
+  // any failure: it needs no journal, and none is opened by name beside it.
+  std::string sql = "PRAGMA journal_mode = OFF; PRAGMA application_id = " +
                     std::to_string(static_cast<int>(appid)) + "; BEGIN IMMEDIATE;";
   sql += schema;
   rc = storeexec(st, sql.c_str());
@@ -366,21 +371,23 @@ int storememory(const FileDef& def, Store& st) {
   return stok;
 }
 
-// Creates a new record file. It is built under a name of its own beside the
-// target and renamed over it at the end, so a failed Create leaves an old file
-// as it was and no new one.
+// Creates a new record file. It is built in a private folder beside the
+// target (no name there can be a link someone planted, and SQLite's journal
+// of the new file lies there too) and renamed over the target at the end, with
+// the old file's mode and owner: a failed Create leaves an old file as it was
+// and no new one.
 int storecreate(const char* path, const FileDef& def, int replace) {
   struct stat sb;
-  if (stat(path, &sb) == 0) {
+  if (lstat(path, &sb) == 0) {
     if (!replace) return stexists;
     if (!S_ISREG(sb.st_mode)) return stcreateio;
   }
-  std::string temp = std::string(path) + ".rzcreate";
-  unlink(temp.c_str());
-  int status = buildfile(temp, def);
-  if (status == stok && rename(temp.c_str(), path) != 0) status = stcreateio;
-  if (status != stok) unlink(temp.c_str());
-  return status;
+  safefile::Folder temp;
+  if (temp.open(path) != 0) return stcreateio;
+  int status = buildfile(temp.inner(), def);
+  // Call point for the target name's leftover journals, before the rename.
+  if (status == stok && temp.commit() != 0) status = stcreateio;
+  return status;  // on failure the folder goes with temp
 }
 
 }  // namespace recmgr

@@ -15,6 +15,10 @@
 namespace {
 constexpr int valuesize = 200;
 constexpr int namesize = 9;  // 8 characters and the terminator
+// The largest message file read: many times what a board's message files
+// hold (a few hundred options of at most a few hundred bytes each). A larger
+// one would be read to its end for an option it may not hold.
+constexpr off_t largestfile = off_t(1) << 20;
 char* valuebuf = nullptr;
 char optname[namesize];
 FILE* optfile = nullptr;
@@ -49,13 +53,21 @@ int readname(int c, char* run, int* len) {
 // The file opened for reading when it is a regular file, else null: a FIFO
 // would block the open or the read, a device such as /dev/zero never ends.
 // The open itself does not wait, and the type is checked again on what it gave.
+// A file larger than largestfile ends the program through the fatal path.
 FILE* openregular(const char* file) {
   struct stat sb;
   if (stat(file, &sb) != 0 || !S_ISREG(sb.st_mode)) return nullptr;
   int fd = open(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return nullptr;
   FILE* f = fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) ? fdopen(fd, "rb") : nullptr;
-  if (!f) close(fd);
+  if (!f) {
+    close(fd);
+    return nullptr;
+  }
+  if (sb.st_size > largestfile) {
+    std::fclose(f);
+    fatalf("The .MSG file \"%s\" is larger than %lld bytes", file, static_cast<long long>(largestfile));
+  }
   return f;
 }
 

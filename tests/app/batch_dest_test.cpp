@@ -54,6 +54,8 @@ TEST_F(BatchDest, FileGetsTheStampAndKeepsLinesAndCount) {
   EXPECT_EQ(rout.count, 3);
   rprintf("x\n");
   fflush(rout.stream);
+  EXPECT_EQ(dir.read("report.TXT"), "");  // the report takes the name when it is closed whole
+  rclose();
   std::regex form("[01][0-9]/[0-3][0-9]/[0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-5][0-9]\r\nx\r\n");
   std::string text = dir.read("report.TXT");
   EXPECT_TRUE(std::regex_match(text, form)) << text;

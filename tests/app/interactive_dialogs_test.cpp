@@ -220,6 +220,8 @@ TEST_F(InteractiveDialogs, ChooseFileOpensStream) {
   ASSERT_NE(rout.stream, stdout);
   fputs("x\n", rout.stream);
   fflush(rout.stream);
+  EXPECT_FALSE(testcommon::snapshot(dir.path()).count("r.txt"));  // named when closed whole
+  rclose();
   EXPECT_EQ(dir.read("r.txt"), "x\r\n");
 }
 
@@ -237,6 +239,7 @@ TEST_F(InteractiveDialogs, ChooseFileRefusesDeviceAndRecordFile) {
   EXPECT_EQ(choosedev(), 1);
   EXPECT_STREQ(rout.filename, "ok.txt");
   EXPECT_TRUE(dir.read("qorpnqs2.dat") == record);
+  rclose();
   EXPECT_TRUE(testcommon::snapshot(dir.path()).count("ok.txt"));
   EXPECT_FALSE(testcommon::snapshot(dir.path()).count("LPT1.TXT"));
 }

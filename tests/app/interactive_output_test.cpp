@@ -240,7 +240,7 @@ TEST_F(InteractiveOutput, EscInFileNameBackToList) {
 }
 
 // A second report to a file after a first one: both files hold their own
-// report whole, and the first stream is closed when the second replaces it.
+// report whole, each closed (and in place) as soon as its report ends.
 TEST_F(InteractiveOutput, SecondFileReplacesFirstStream) {
   build(interactive_fixture::standard());
   ASSERT_TRUE(start());
@@ -250,14 +250,15 @@ TEST_F(InteractiveOutput, SecondFileReplacesFirstStream) {
   key("Enter");
   pagethrough();
   EXPECT_EQ(dir.read("one.txt"), applereport());
-  EXPECT_TRUE(isopen(dir.file("one.txt")));
+  EXPECT_FALSE(isopen(dir.file("one.txt")));
   todevice();
   tofilename();
   type("two.txt");
   key("Enter");
   pagethrough();
+  EXPECT_EQ(dir.read("two.txt"), applereport());
   EXPECT_FALSE(isopen(dir.file("one.txt")));
-  EXPECT_TRUE(isopen(dir.file("two.txt")));
+  EXPECT_FALSE(isopen(dir.file("two.txt")));
   key("Escape");
   expectend({"one.txt", "two.txt"});
   EXPECT_EQ(dir.read("one.txt"), applereport());

@@ -116,6 +116,8 @@ TEST(Damage, WalksEndWithStatus2AndMeetNoRecordTwice) {
       {"index_page_high", [](auto& p) { ASSERT_EQ(replacebytes(p, "rmidx", keyof(20), keyof(35)), 1); }},
       // The same in the record's page.
       {"record_page", [](auto& p) { ASSERT_EQ(replacebytes(p, "rmrec", keyof(20), keyof(35)), 1); }},
+      // Record 20 gone, its entry left in the index.
+      {"record_gone", [](auto& p) { sqlonfile(p, "DELETE FROM rmrec WHERE id = 21"); }},
   };
   for (const Damage& d : damages) {
     testcommon::TempDir dir;
@@ -146,6 +148,26 @@ TEST(Damage, WalksEndWithStatus2AndMeetNoRecordTwice) {
     if (st == 0) EXPECT_EQ(f.rec.substr(0, 8), keyof(20)) << d.label;
     else EXPECT_TRUE(st == 2 || st == 4) << d.label << " " << st;
   }
+}
+
+// An index entry whose record is gone is status 2 for every keyed read that
+// reaches it, never a record passed over in silence.
+TEST(recmgr_Damage, AnEntryWithoutItsRecordIsStatus2) {
+  testcommon::TempDir dir;
+  std::string path = dir.file("d.dat");
+  {
+    RmFile f;
+    ASSERT_EQ(f.make(path, rmtest::createbuffer(reclen, 512, {{{1, 8, 0, ktstring}}})), 0);
+    for (int i = 0; i < nrecs; i++) ASSERT_EQ(f.insert(record(i)), 0);
+  }
+  sqlonfile(path, "DELETE FROM rmrec WHERE id = 21");
+  RmFile f;
+  ASSERT_EQ(f.open(path), 0);
+  EXPECT_EQ(f.get(opgetequal, 0, keyof(20)), 2);
+  EXPECT_EQ(f.get(opgetge, 0, keyof(20)), 2);
+  EXPECT_EQ(f.get(opgetle, 0, keyof(20)), 2);
+  EXPECT_EQ(f.get(opgetequal, 0, keyof(19)), 0);
+  EXPECT_EQ(f.get(opgetnext, 0, ""), 2);
 }
 
 // Control: the undamaged file walks every way in full and ends with 9.

@@ -163,4 +163,19 @@ TEST(SpecialFiles, ReportFifoWithoutReaderIsRefused) {
   EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
 }
 
+// An option file far larger than any the board writes (a sparse 8 GiB one)
+// is not read to its end: the run ends at once through the fatal path,
+// naming it.
+TEST(SpecialFiles, AnOptionFileAboveTheBoundEndsTheRunNamingIt) {
+  testcommon::TempDir dir;
+  reltest::buildfiles(dir.path());
+  dir.write("tqsvorex.msg", "CRT {Mono}\n");
+  ASSERT_EQ(truncate(dir.file("tqsvorex.msg").c_str(), off_t(8) << 30), 0);
+  auto r = reltest::runbatch(dir.path(), questreport, 20000);
+  ASSERT_FALSE(r.timedout) << "read to its end";
+  EXPECT_EQ(r.status, 90) << r.err;
+  EXPECT_NE(reltest::lastlog(dir.path()).find("\"tqsvorex.msg\" is larger than"), std::string::npos)
+      << reltest::lastlog(dir.path());
+}
+
 }  // namespace

@@ -183,16 +183,19 @@ TEST(Failures, NameTheFile) {
   testcommon::TempDir dir;
   auto r = rfutil({"stat", "missing.dat"}, dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("missing.dat: cannot open: "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("\nusage: rfutil stat FILE\n"), std::string::npos) << r.err;
+  // A failure at run time is its one message: no usage line, which is for
+  // command lines that do not fit.
+  EXPECT_EQ(r.err, "rfutil stat: missing.dat: cannot open: file not found (status 12)\n");
   auto s = rfutil({"load", "missing.seq", "missing.dat"}, dir.path());
   EXPECT_EQ(s.status, 1);
   EXPECT_NE(s.err.find("missing.seq: cannot read"), std::string::npos) << s.err;
+  EXPECT_EQ(s.err.find("usage"), std::string::npos) << s.err;
   dir.write("data.des", desc40);
   ASSERT_EQ(rfutil({"create", "data.dat", "data.des"}, dir.path()).status, 0);
   auto k = rfutil({"save", "data.dat", "out.seq", "N", "2"}, dir.path());
   EXPECT_EQ(k.status, 1);
   EXPECT_NE(k.err.find("data.dat: has no key 2"), std::string::npos) << k.err;
+  EXPECT_EQ(k.err.find("usage"), std::string::npos) << k.err;
   auto c = rfutil({"clone", "data.dat", "data.dat"}, dir.path());
   EXPECT_EQ(c.status, 1);
   EXPECT_NE(c.err.find("data.dat: cannot create"), std::string::npos) << c.err;

@@ -3,9 +3,13 @@
 #include "tools/rfutil/commands.h"
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "recmgr/codes.h"
+#include "recmgr/fileform.h"
+#include "recmgr/salvage.h"
+#include "safefile/safefile.h"
 #include "termtext/visible.h"
 #include "tools/rfutil/describe.h"
 #include "tools/rfutil/engine.h"
@@ -17,6 +21,7 @@
 namespace {
 
 constexpr uint16_t biggest = 65535;  // data buffer for any record
+constexpr size_t descbound = 1 << 20;  // a description file, far above the largest layout
 
 // "1 record" or "N records".
 std::string records(unsigned long long n) {
@@ -133,12 +138,24 @@ std::string shortsave(const Layout& l, unsigned long long saved, int keynum) {
 }  // namespace
 
 int cmdcreate(const std::string& file, const std::string& descfile) {
-  Description d = describe(readwhole(descfile), descfile);
+  Description d = describe(readwhole(descfile, descbound), descfile);
   createfile(file, d.layout, d.replace, "to replace it, give replace=y in " + descfile);
   return 0;
 }
 
+namespace {
+
+// A record file written in place (load, copy) is never one reached through a
+// link another user put in a shared folder.
+void refuseplanted(const std::string& file) {
+  if (!safefile::trustedname(file))
+    throw Failure(file + ": cannot write: it is a symbolic link another user put there; it is not written through");
+}
+
+}  // namespace
+
 int cmdload(const std::string& seqfile, const std::string& file) {
+  refuseplanted(file);
   InputFile in(seqfile);
   SeqReader reader(in);
   RecordFile f(file, recmgr::modenormal);
@@ -186,9 +203,17 @@ int cmdsave(const std::string& file, const std::string& seqfile, int keynum, boo
   return askedkey ? 0 : 1;
 }
 
-int cmdrecover(const std::string& file, const std::string& seqfile) {
-  refuseself(file, seqfile);
-  RecordFile f(file, recmgr::modereadonly);
+namespace {
+
+// "K records could not be read (cause) and are left out", recover's message.
+std::string leftout(unsigned long long n, const std::string& cause) {
+  return records(n) + " could not be read (" + cause + ")" + (n == 1 ? " and is left out" : " and are left out");
+}
+
+// Recover of an older form: Step through the records; a record the engine
+// cannot read is stepped past, and where a step cannot move on the walk ends
+// with what it has read.
+int recoverstepping(RecordFile& f, const std::string& file, const std::string& seqfile) {
   Layout l = f.stat();
   OutputFile out(seqfile);
   SeqWriter writer(out);
@@ -205,23 +230,77 @@ int cmdrecover(const std::string& file, const std::string& seqfile) {
       progress.tick(++n);
       continue;
     }
-    // The engine steps onto a record it cannot read; one that does not move
-    // on cannot be stepped past.
     uint32_t at = f.position();
-    if (bad > 0 && at == lastbad)
-      throw Failure(file + ": cannot step past record " + std::to_string(n + bad) + ": " + statusmessage(st) +
-                    "; " + seqfile + " was left as it was");
-    lastbad = at;
     if (++bad == 1) firstproblem = statusmessage(st);
+    if (bad > 1 && at == lastbad) break;  // stuck: what was read is kept
+    lastbad = at;
   }
   writer.finish();
   out.commit();
   progress.finish();
   std::fprintf(out.onstdout() ? stderr : stdout, "%s recovered from %s\n", records(n).c_str(),
                termtext::visible(file).c_str());
-  if (!bad) return 0;
-  std::fprintf(stderr, "rfutil recover: %s: %s could not be read (%s) and %s left out\n",
-               termtext::visible(file).c_str(), records(bad).c_str(), firstproblem.c_str(), bad == 1 ? "is" : "are");
+  unsigned long long missing = l.records > n ? l.records - n : 0;
+  if (!bad && !missing) return 0;
+  std::fprintf(stderr, "rfutil recover: %s: %s\n", termtext::visible(file).c_str(),
+               leftout(missing > bad ? missing : bad, firstproblem).c_str());
+  return 1;
+}
+
+}  // namespace
+
+// A file of ours is read by record identity with what SQLite can still read
+// (recmgr/salvage.h): a cut file, a damaged layout and unreadable records are
+// no stop. An older form steps through the engine.
+int cmdrecover(const std::string& file, const std::string& seqfile) {
+  refuseself(file, seqfile);
+  std::string openfailure;
+  {
+    std::unique_ptr<RecordFile> f;
+    try {
+      f = std::make_unique<RecordFile>(file, recmgr::modereadonly);
+    } catch (const Failure& e) {
+      openfailure = e.what();
+    }
+    int version = 0;
+    if (f && f->form(&version) != recmgr::formours) return recoverstepping(*f, file, seqfile);
+  }
+  recmgr::Salvage r;
+  std::unique_ptr<OutputFile> out;
+  std::unique_ptr<SeqWriter> writer;
+  Progress progress("recovered", 0);
+  auto put = [&](const uint8_t* data, size_t n) {
+    if (!out) {
+      out = std::make_unique<OutputFile>(seqfile);
+      writer = std::make_unique<SeqWriter>(*out);
+    }
+    writer->put(reinterpret_cast<const char*>(data), n);
+    progress.tick(r.saved);
+    return true;
+  };
+  int st = recmgr::salvage(file.c_str(), put, r);
+  if (st != 0 && !openfailure.empty()) throw Failure(openfailure);
+  if (st != 0) throw Failure(file + ": cannot read: " + statusmessage(st));
+  if (!out) {
+    out = std::make_unique<OutputFile>(seqfile);
+    writer = std::make_unique<SeqWriter>(*out);
+  }
+  writer->finish();
+  out->commit();
+  progress.finish();
+  std::fprintf(out->onstdout() ? stderr : stdout, "%s recovered from %s\n", records(r.saved).c_str(),
+               termtext::visible(file).c_str());
+  unsigned long long missing = r.expected > 0 && static_cast<unsigned long long>(r.expected) > r.saved
+                                   ? static_cast<unsigned long long>(r.expected) - r.saved
+                                   : 0;
+  if (!r.failures && !missing) return 0;
+  std::string cause = statusmessage(recmgr::stio);
+  std::string what = missing ? leftout(missing, cause)
+                             : r.expected < 0 ? "records could not be read (" + cause +
+                                                    ") and are left out; how many is not known, the layout that "
+                                                    "counts them cannot be read either"
+                                              : "records could not be read (" + cause + ") and are left out";
+  std::fprintf(stderr, "rfutil recover: %s: %s\n", termtext::visible(file).c_str(), what.c_str());
   return 1;
 }
 
@@ -244,6 +323,7 @@ int cmdclone(const std::string& newfile, const std::string& file) {
 
 int cmdcopy(const std::string& from, const std::string& to) {
   if (samefile(from, to)) throw Failure(from + " and " + to + " are the same file");
+  refuseplanted(to);
   RecordFile src(from, recmgr::modereadonly);
   Layout sl = src.stat();
   RecordFile dst(to, recmgr::modenormal);

@@ -1,22 +1,20 @@
 #pragma once
 // Plain (non record) files: read in chunks, and written the careful way.
 //
-// An output path is looked at with lstat, not stat:
-//   - a regular file or a new name is written to a temporary file in the same
-//     directory, flushed to disk, given the old file's mode (a new one the
-//     mode the umask allows) and renamed over the name at commit(), so that a
-//     failure or a killed run leaves the old file or the whole new one;
-//   - a symbolic link, a device, a FIFO or anything else is opened (following
-//     a link) and written directly, never renamed over;
-//   - "-" is standard output.
+// An output path is written through safefile::Output (a regular file or a
+// new name replaced whole at commit(), a link, device or FIFO in place); "-"
+// is standard output.
 // Every failure throws Failure naming the file and the cause.
 #include <sys/types.h>
 
 #include <cstddef>
 #include <string>
 
-// The bytes of a whole (small) file; "-" is standard input.
-std::string readwhole(const std::string& path);
+#include "safefile/safefile.h"
+
+// The bytes of a whole (small) file of at most limit bytes; "-" is standard
+// input. A larger file, a FIFO or a device is refused.
+std::string readwhole(const std::string& path, size_t limit);
 
 // "directory "new" does not exist" when the folder of path is missing, else "".
 std::string missingfolder(const std::string& path);
@@ -69,14 +67,8 @@ class OutputFile {
   void flush();
   bool tostdout = false;
   std::string path;
-  std::string tempname;  // the temporary file's name once it has one
   int fd = -1;
-  int direct = 0;        // written in place (stdout, link, device, FIFO)
-  int linked = 0;        // an unnamed temporary file (O_TMPFILE)
-  int oldexists = 0;
-  mode_t mode = 0;
-  uid_t uid = 0;
-  gid_t gid = 0;
+  safefile::Output file;
   std::string buf;
 };
 

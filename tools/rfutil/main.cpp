@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
       complain(std::string("rfutil ") + c.name + ": " + e.what());
       return 2;
     } catch (const Failure& e) {
-      complain(std::string("rfutil ") + c.name + ": " + e.what() + "\nusage: " + c.usage);
+      complain(std::string("rfutil ") + c.name + ": " + e.what());
       return 1;
     } catch (const std::bad_alloc&) {
       complain(std::string("rfutil ") + c.name + ": out of memory; the files were left as they were");
