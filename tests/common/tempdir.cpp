@@ -48,21 +48,26 @@ std::string readfile(const std::string& path) {
   return s.str();
 }
 
-std::map<std::string, std::string> snapshot(const std::string& dir) {
+std::map<std::string, std::string> snapshot(const std::string& dir, Keep keep) {
   namespace fs = std::filesystem;
   std::map<std::string, std::string> files;
   std::error_code ec;
-  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string path = it->path().string();
+    std::string& entry = files[it->path().filename().string()];
+    std::error_code linkerr;
     struct stat sb {};
-    if (stat(path.c_str(), &sb) != 0) {
-      files[path.substr(dir.size() + 1)] = "<unreadable>";
+    if (lstat(path.c_str(), &sb) != 0) {
+      entry = "<gone>";
       continue;
     }
-    files[path.substr(dir.size() + 1)] =
-        std::to_string(sb.st_mode) + " " + std::to_string(sb.st_mtim.tv_sec) + "." +
-        std::to_string(sb.st_mtim.tv_nsec) + " " +
-        (S_ISREG(sb.st_mode) ? readfile(path) : S_ISDIR(sb.st_mode) ? std::string("<dir>") : std::string("<special>"));
+    if (S_ISREG(sb.st_mode)) entry = readfile(path);
+    else if (S_ISDIR(sb.st_mode)) entry = "<dir>";
+    else if (S_ISLNK(sb.st_mode)) entry = "<link to " + fs::read_symlink(path, linkerr).string() + ">";
+    else entry = "<special>";
+    if (keep == Keep::modeandtime)
+      entry = std::to_string(sb.st_mode) + " " + std::to_string(sb.st_mtim.tv_sec) + "." +
+              std::to_string(sb.st_mtim.tv_nsec) + " " + entry;
   }
   return files;
 }

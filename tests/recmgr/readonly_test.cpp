@@ -17,7 +17,10 @@ namespace {
 
 constexpr uid_t nobody = 65534;
 
-using testcommon::snapshot;
+// Every entry of a directory with its bytes, mode and modification time.
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+  return testcommon::snapshot(dir, testcommon::Keep::modeandtime);
+}
 
 // A record file with a few records.
 void makefile(const std::string& path) {
