@@ -12,6 +12,7 @@
 #include "app/reports.h"
 #include "platform/localetext.h"
 #include "platform/pc.h"
+#include "platform/printer.h"
 #include "recfile/recfile.h"
 #include "recmgr/codes.h"
 #include "screen/window.h"
@@ -105,15 +106,20 @@ void batchfile(const char* name) {
   reportto(fp, name);
 }
 
+// The printer notice, to stay on the screen after the program ends.
+void printernotice() {
+  imgwindow(image2, 44, 0, 76, 3, 19, 7);
+  platform::lastingto(2);
+}
+
 // The printer as the report stream; 0 with the printer notice when it cannot
-// be opened (the notice stays on the screen after the program ends).
+// be opened.
 int16_t batchprinter() {
   rout.lines = 0;
   rout.count = -1;
   FILE* fp = ropen("PRN");
   if (!fp) {
-    imgwindow(image2, 44, 0, 76, 3, 19, 7);
-    platform::lastingto(2);
+    printernotice();
     return 0;
   }
   reportto(fp, nullptr);
@@ -125,13 +131,14 @@ int16_t batchrun(char kind, BatchArgs* args) {
   args->option[0] = asciiupper(args->option[0]);
   int16_t found = batchfind(kind, args->uid, args->name);
   if (found != batchdone) return found;
-  if (!batchdest(args->option)) return failed(batchnoprinter);
+  if (!batchdest(args->option)) return batchnoprint();
   if (args->longfile) {
     failure.reason = ENAMETOOLONG;
     failure.file.clear();
     failed(batchnofile);
   }
   batchreport(kind, endpause);
+  batchprinted(1);
   return failure.result;
 }
 
@@ -195,6 +202,20 @@ int16_t batchdest(char* option) {
 }
 
 BatchFailure& batchfailure() { return failure; }
+
+int16_t batchnoprint() {
+  const platform::PrinterFailure& pf = platform::printerfailure();
+  failure.queue = pf.queue;
+  failure.spooler = pf.reason;
+  return failed(batchnoprinter);
+}
+
+int16_t batchprinted(int16_t notice) {
+  if (platform::isprinterstream(rout.stream)) rclose();
+  if (!rprinterlost()) return batchdone;
+  if (notice) printernotice();
+  return batchnoprint();
+}
 
 void lookupform(char* uid, char* name) {
   for (char* p = name; *p; p++) *p = asciiupper(*p);

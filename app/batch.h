@@ -36,7 +36,7 @@ enum BatchResult : int16_t {
   batchnoname,     // no visible poll or questionnaire of that name
   batchnotdone,    // the user has not completed it
   batchnofile,     // the report file was refused or could not be opened
-  batchnoprinter,  // the printer could not be started
+  batchnoprinter,  // the printer's queue refused the job or did not print it
 };
 
 // Why the last batch report was not produced, for the message after exit.
@@ -45,6 +45,8 @@ struct BatchFailure {
   std::string uid, name;  // CP437, as looked up
   std::string file;       // the report file name in the locale's encoding
   int reason = 0;         // errno of the failed open, or one of the refusals
+  std::string queue;      // the print queue that did not print (empty: none named)
+  std::string spooler;    // why, from the print spooler
 };
 constexpr int refuseddevice = -1, refusedrecord = -2, refusedterminal = -3, refusedlog = -4;
 
@@ -106,6 +108,16 @@ void gatherargs(BatchArgs* args, int argc, char** argv, int first, int withuid);
 // Sets the report destination from the upper-cased option text; 0 when the
 // printer could not be opened (the run ends), else 1.
 int16_t batchdest(char* option);
+
+// After a report: when it went to the printer, closes the printer's stream
+// and waits for its job. batchdone when the job printed (or there was none);
+// else batchnoprinter, recorded with the spooler's reason, and with notice 1
+// the printer notice shown to stay on the screen after the program ends.
+int16_t batchprinted(int16_t notice);
+
+// Records that the printer did not print, with the spooler's reason;
+// returns batchnoprinter.
+int16_t batchnoprint();
 
 // The three batch runs of the slash command line; their texts are changed in
 // place. Each returns a BatchResult.

@@ -45,7 +45,8 @@ std::string failuremessage(const BatchFailure& f) {
       if (f.file.empty()) return "rodazir: cannot write the report: " + filereason(f) + "\n";
       return "rodazir: cannot write the report to " + quotedfile(f.file) + ": " + filereason(f) + "\n";
     case batchnoprinter:
-      return "rodazir: cannot start the printer (lp)\n";
+      if (f.queue.empty()) return "rodazir: cannot print: " + f.spooler + "\n";
+      return "rodazir: cannot print on \"" + termtext::visible(f.queue) + "\": " + f.spooler + "\n";
     default:
       return "";
   }

@@ -26,6 +26,7 @@ struct CliRequest {
   bool standard = false;   // text with no output option: standard output, in the
                            // locale's characters unless --encoding is given,
                            // through the pager when it is a terminal
+  bool encodinggiven = false;     // --encoding was given (the printer's queue chooses otherwise)
   std::string table = "summary";  // summary; answers (csv of a questionnaire); respondents
   bool rawcsv = false;     // --csv-raw: stored texts in the csv as they are
   std::string data;        // -d DIR; empty: the current folder

@@ -150,8 +150,8 @@ std::string combination(const CliRequest& rq, const Given& g) {
   if (g.csvraw && rq.format != "csv") return "--csv-raw applies to the csv format";
   if (!text && rq.output == CliRequest::toprinter) return "only the text format goes to the printer";
   if (!text && g.screen) return "the screen shows the text format only; use -o FILE or -o -";
-  if (text && g.encoding && g.outputs && rq.output != CliRequest::tofile)
-    return "--encoding applies to a report written with -o or to standard output";
+  if (text && g.encoding && g.outputs && rq.output != CliRequest::tofile && rq.output != CliRequest::toprinter)
+    return "--encoding applies to a report written with -o, to standard output or to the printer";
   if (rq.output == CliRequest::tofile && rq.file.empty()) return "empty report file name";
   return "";
 }
@@ -175,7 +175,7 @@ CliRequest cliparse(int argc, char** argv) {
         break;
       case optscreen: rq.output = CliRequest::toscreen, g.outputs = true, g.screen = true; break;
       case optformat: rq.format = optarg, g.format = true; break;
-      case optencoding: rq.encoding = optarg, g.encoding = true; break;
+      case optencoding: rq.encoding = optarg, g.encoding = rq.encodinggiven = true; break;
       case opttable: rq.table = optarg, g.table = true; break;
       case optcsvraw: rq.rawcsv = true, g.csvraw = true; break;
       case 'd': rq.data = optarg; break;
@@ -232,7 +232,8 @@ std::string clihelp() {
          "OUTPUT, one of (the last one given counts; none: standard output):\n"
          "  -o, --output=FILE     write the report to FILE (any path; - is standard\n"
          "                        output, not a terminal), in CP437 with CR LF line ends\n"
-         "      --printer[=QUEUE] print the report with lp (the default queue, or QUEUE)\n"
+         "      --printer[=QUEUE] print the report on the default print queue, or QUEUE:\n"
+         "                        UTF-8 text, or the board's bytes to a raw queue\n"
          "      --screen          show the board's report window, a page at a time\n"
          "With no OUTPUT the text goes to standard output in the locale's characters\n"
          "(UTF-8; ASCII in the C locale) with LF line ends, through $PAGER (else less)\n"
@@ -243,7 +244,8 @@ std::string clihelp() {
          "                        html (UTF-8; written to standard output unless -o\n"
          "                        names a file)\n"
          "      --encoding=E      for text to a file or standard output: cp437 (the\n"
-         "                        default with -o, CR LF line ends) or utf-8 (LF)\n"
+         "                        default with -o, CR LF line ends) or utf-8 (LF);\n"
+         "                        with --printer it overrides the queue's choice\n"
          "      --table=T         for the csv of a questionnaire: summary (the\n"
          "                        default: one row per choice) or answers (one row\n"
          "                        per answer of every user)\n"
@@ -265,7 +267,7 @@ std::string clihelp() {
          "  0    the report was produced (or the list printed)\n"
          "  1    the report was not produced where asked: no such visible poll or\n"
          "       questionnaire, the user has not completed it, the report file or\n"
-         "       the printer cannot be opened (one line on standard error says which)\n"
+         "       the printer did not print it (one line on standard error says which)\n"
          "  2    a usage error of this command line, such as an unknown command or\n"
          "       option\n"
          "  90   a fatal error (error box and one line on standard error, entry in\n"

@@ -17,6 +17,7 @@
 #include "platform/headless.h"
 #include "platform/localetext.h"
 #include "platform/pager.h"
+#include "platform/printer.h"
 #include "platform/textstream.h"
 #include "platform/pc.h"
 #include "recfile/recfile.h"
@@ -132,9 +133,11 @@ int16_t destination(const CliRequest& rq, const std::string& path) {
   rout.lines = 0;
   rout.count = -1;
   if (rq.output == CliRequest::toprinter) {
-    if (!rq.queue.empty()) setenv("LPDEST", rq.queue.c_str(), 1);
+    using platform::PrintForm;
+    PrintForm form = !rq.encodinggiven ? PrintForm::byqueue : rq.encoding == "utf-8" ? PrintForm::utf8 : PrintForm::board;
+    platform::printerchoice(rq.queue, form);
     FILE* fp = ropen("PRN");
-    if (!fp) return f.result = batchnoprinter;
+    if (!fp) return batchnoprint();
     reportto(fp, nullptr);
     return batchdone;
   }
@@ -222,7 +225,8 @@ int climain(int argc, char** argv) {
     return putout(text);
   }
   char kind = rq.command == CliRequest::poll ? 'p' : rq.command == CliRequest::user ? 'u' : 'q';
-  bool board = rq.format == "text" && rq.encoding == "cp437";  // the board's own bytes
+  // The board's own bytes; the printer's stream converts them for its queue.
+  bool board = rq.format == "text" && (rq.encoding == "cp437" || rq.output == CliRequest::toprinter);
   int paged = 0;
   if (findreport(kind, rq) == batchdone) {
     if (!board && rq.standard && isatty(1)) {
@@ -234,6 +238,7 @@ int climain(int argc, char** argv) {
       // waits for keys there.
       if (rq.output == CliRequest::toscreen && !platform::headless()) screenreport(kind);
       else batchreport(kind, 0);
+      batchprinted(0);
     }
   }
   endscreen(0);

@@ -11,6 +11,7 @@
 #include "app/images.h"
 #include "app/records.h"
 #include "app/reportout.h"
+#include "platform/printer.h"
 #include "recfile/recfile.h"
 #include "recmgr/codes.h"
 #include "screen/console.h"
@@ -232,6 +233,12 @@ void freechoices() {
   free(choices.texts);
   free(choices.items);
   choices = {0, nullptr, nullptr};
+}
+
+void endprinterjob() {
+  if (!platform::isprinterstream(rout.stream)) return;
+  rclose();
+  if (rprinterlost()) image2notice(0, 3, 19, 7);
 }
 
 int16_t choosedev() {

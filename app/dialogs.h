@@ -49,6 +49,10 @@ void findtype(int16_t i, int16_t t);
 // Asks for the output device and sets ReportOut; 1 run the report, 0 cancelled.
 int16_t choosedev();
 
+// After a report: when it went to the printer, the printer's job ends and is
+// waited for; when it was not printed, the printer notice until a key.
+void endprinterjob();
+
 // Asks for a report file name and opens it as the stream; 1 opened, 0 cancelled.
 int16_t choosefile();
 

@@ -48,6 +48,7 @@ Step listandreport(int16_t t) {
       questreport(1);
     else
       pollreport(1);
+    endprinterjob();
     rfinish();  // a report file is whole now
     break;
   }

@@ -1,6 +1,8 @@
 // Type words, record predicates and key building for the five record files.
 #include "app/records.h"
 
+#include <cstring>
+
 #include "support/text.h"
 
 namespace {
@@ -21,11 +23,9 @@ int istalliedtype(int type) { return (type == 4 || type == 7 || type == 8) ? 1 :
 
 int16_t crtolf(char* text) {
   int16_t n = 0;
-  for (char* p = text; *p; p++) {
-    if (*p == '\r') {
-      *p = '\n';
-      n++;
-    }
+  for (char* p = std::strchr(text, '\r'); p; p = std::strchr(p + 1, '\r')) {
+    *p = '\n';
+    n++;
   }
   return n;
 }

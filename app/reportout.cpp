@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "platform/dosfile.h"
+#include "platform/printer.h"
 #include "platform/textstream.h"
 #include "safefile/safefile.h"
 #include "screen/console.h"
@@ -31,6 +32,7 @@ static_assert(sizeof pagebreak == 46 && sizeof endreport == 46);
 constexpr int promptcol = 18, promptrow = 23;
 
 uint32_t waits = 0;  // prompts shown so far (rwaits)
+int printerlost = 0;  // rprinterlost
 ReportSink* sink = nullptr;  // rsetsink
 
 // The report file being written (ropenfile) and its stream: the file takes
@@ -47,12 +49,22 @@ void echo(const char* text, int len) {
 }
 
 // A report that did not reach its file must not end as a success: fatal error
-// naming the file (the printer when no file name was given).
+// naming the file.
 [[noreturn]] void writefailed() {
-  const char* name = rout.filename[0] ? rout.filename : rout.devname[0] ? rout.devname : "PRN";
+  const char* name = rout.filename[0] ? rout.filename : rout.devname;
   rout.stream = stdout;
   rout.tofile = 0;
   fatalf("CAN'T WRITE REPORT FILE \"%s\"", name);
+}
+
+// A printer's job that failed (already closed when closed is 1): noted for
+// the caller to report with the spooler's reason; the report goes on on
+// the screen only.
+void printerfailed(FILE* fp, bool closed) {
+  if (!closed) fclose(fp);
+  printerlost = 1;
+  rout.stream = stdout;
+  rout.tofile = 0;
 }
 
 }  // namespace
@@ -118,7 +130,9 @@ void rstamp() {
 
 void rflush() {
   if (!rout.stream) return;
-  if (fflush(rout.stream) != 0 || ferror(rout.stream)) writefailed();
+  if (fflush(rout.stream) == 0 && !ferror(rout.stream)) return;
+  if (platform::isprinterstream(rout.stream)) return printerfailed(rout.stream, false);
+  writefailed();
 }
 
 // Closes a stream; a report file's bytes then replace the file. 0 when
@@ -144,10 +158,14 @@ void rclose() {
     fflush(fp);
     return;
   }
+  bool printer = platform::isprinterstream(fp);
   int ok = closestream(fp);
   rout.stream = stdout;
+  if (!ok && printer) return printerfailed(fp, true);
   if (!ok) writefailed();
 }
+
+int rprinterlost() { return printerlost; }
 
 void rfinish() {
   if (!pendingstream || rout.stream != pendingstream) return;
@@ -158,13 +176,19 @@ void rfinish() {
 }
 
 // Replaces the report stream; the one replaced is closed (a report file then
-// made final) unless it is standard output or the same stream.
+// made final) unless it is standard output or the same stream. A printer's
+// job that fails there is noted, not fatal.
 void rsetstream(FILE* stream) {
   FILE* old = rout.stream;
   if (old && old != stdout && old != stream) {
     rout.stream = stdout;
-    if (!closestream(old)) writefailed();
+    bool printer = platform::isprinterstream(old);
+    if (!closestream(old)) {
+      if (printer) printerlost = 1;
+      else writefailed();
+    }
   }
+  if (platform::isprinterstream(stream)) printerlost = 0;  // a new job
   rout.stream = stream;
 }
 

@@ -52,12 +52,18 @@ ReportSink* rsink();
 void rstamp();
 
 // Flushes the report stream; when a write to it has failed (a full disk), the
-// program ends through the fatal path with a message naming the file.
+// program ends through the fatal path with a message naming the file. A
+// printer's job that failed is not fatal: it is closed, rprinterlost()
+// turns 1 and the report goes on on the screen only.
 void rflush();
 
 // Closes the report stream (standard output is only flushed), with the same
-// check as rflush.
+// check as rflush; closing the printer's stream waits for its job.
 void rclose();
+
+// 1 when the printer's last job was not printed (the reason in
+// platform::printerfailure()); 0 again once a new printer stream is set.
+int rprinterlost();
 
 // Ends a report written to a report file (ropenfile): its stream is closed
 // and the file replaced, the report goes to no stream. Nothing for the
@@ -65,7 +71,8 @@ void rclose();
 void rfinish();
 
 // Makes stream the report stream, closing the one it replaces unless that is
-// standard output or the same stream.
+// standard output or the same stream (a printer's job that fails there
+// counts for rprinterlost).
 void rsetstream(FILE* stream);
 
 // Opens a report stream with mode "wt" (CR LF line ends; "PRN" is the printer);

@@ -105,6 +105,17 @@ std::string cp437utf8(const char* text, int len) {
   return out;
 }
 
+void cp437utf8text(std::string& out, const char* bytes, size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    if (bytes[i] == '\n') {
+      out += '\n';
+      continue;
+    }
+    char utf8[4];
+    out.append(utf8, static_cast<size_t>(termtext::utf8encode(glyphs[static_cast<uint8_t>(bytes[i])], utf8)));
+  }
+}
+
 int utf8cp437(const char* utf8, char* out, int size) {
   if (size <= 0) return 0;
   const auto* s = reinterpret_cast<const unsigned char*>(utf8);

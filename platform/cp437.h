@@ -2,6 +2,7 @@
 // Code page 437: the character set of every screen cell, report and record
 // text. The screen shows each code as a Unicode character; typed text and
 // command-line arguments come back to CP437 through the reverse mapping.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,10 @@ int cp437has(char32_t ch);
 
 // The UTF-8 form of a zero-terminated CP437 text of at most len bytes.
 std::string cp437utf8(const char* text, int len = -1);
+
+// Appends the UTF-8 form of n bytes of a report in the code page: every byte
+// but the line feed (0x00 included) turned into its glyph, line feeds kept.
+void cp437utf8text(std::string& out, const char* bytes, size_t n);
 
 // Converts UTF-8 text to CP437 into a buffer of size bytes (terminator
 // included); malformed bytes and characters without a code become '?'.

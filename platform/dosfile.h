@@ -9,10 +9,9 @@
 //    unchanged (CP437 stays CP437).
 //  - Binary modes ("wb", "rb" ...): plain fopen.
 //  - The name "PRN" (any case, with or without a trailing colon) opens the
-//    printer: a pipe to the `lp` command found on PATH, started without a
-//    shell (PRINTER and LPDEST pick the queue, as lp itself reads them).
-//    Returns null when lp cannot be found or started. fclose closes the pipe,
-//    waits for lp and returns EOF when lp did not end with status 0.
+//    printer: a job on a print queue (printeropen, platform/printer.h).
+//    Returns null when the queue cannot take a job; fclose waits for the job
+//    and returns EOF when it was not printed.
 // Returns null with errno set when the file cannot be opened.
 FILE* dosfopen(const char* name, const char* mode);
 

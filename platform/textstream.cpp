@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace platform {
@@ -63,7 +64,7 @@ bool writefile(int fd, const char* p, size_t n) {
   _exit(128 + SIGPIPE);
 }
 
-// Writes all bytes; SIGPIPE is held back so that a printer that quit gives
+// Writes all bytes; SIGPIPE is held back so that a reader that quit gives
 // an error instead of ending the program (standard output's reader gone ends
 // it, as it ends any filter).
 bool writepipe(int fd, const char* p, size_t n, bool filter) {
@@ -124,11 +125,19 @@ ssize_t cookiewrite(void* c, const char* buf, size_t size) {
     }
     return writefd(k, buf + start, size - start) ? static_cast<ssize_t>(size) : 0;
   }
+  // Line by line: each line copied in one piece, then CR LF for its LF.
   char* o = k->out;
-  for (size_t i = 0; i < size; i++) {
-    if (buf[i] == '\n') *o++ = '\r';
-    *o++ = buf[i];
+  const char* p = buf;
+  const char* end = buf + size;
+  while (const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) {
+    std::memcpy(o, p, static_cast<size_t>(lf - p));
+    o += lf - p;
+    *o++ = '\r';
+    *o++ = '\n';
+    p = lf + 1;
   }
+  std::memcpy(o, p, static_cast<size_t>(end - p));
+  o += end - p;
   if (!writefd(k, k->out, static_cast<size_t>(o - k->out))) return 0;
   return static_cast<ssize_t>(size);
 }
@@ -170,7 +179,7 @@ ssize_t cookieread(void* c, char* buf, size_t size) {
   }
 }
 
-// Stream close: closes the fd and, for the printer, waits for it.
+// Stream close: closes the fd and waits for the child process when there is one.
 int cookieclose(void* c) {
   auto* k = static_cast<Cookie*>(c);
   Cookie** p = &openstreams;

@@ -1,6 +1,6 @@
 #pragma once
 // A stdio stream over a file descriptor that stores line feeds as CR LF
-// (text mode) and, for the printer, waits for its process at close.
+// (text mode) and, when given one, waits for a child process at close.
 #include <sys/types.h>
 
 #include <cstdio>

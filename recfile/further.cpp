@@ -6,6 +6,7 @@
 #include "recfile/rfcall.h"
 #include "recfile/rfkey.h"
 #include "recmgr/codes.h"
+#include "recmgr/recmgr.h"
 
 namespace {
 
@@ -90,6 +91,8 @@ void rfunlock(int32_t position, int16_t keyno) {
 }
 
 void rfstat(void* data, uint16_t len) {
+  int counted = recmgr::statcounts(0);  // the callers read only the layout
   rfcall(opstat, data, statscratch, 0, len);
+  recmgr::statcounts(counted);
   must("STAT");
 }

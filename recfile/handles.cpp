@@ -8,6 +8,7 @@
 #include "recfile/rfcall.h"
 #include "recmgr/byteorder.h"
 #include "recmgr/codes.h"
+#include "recmgr/recmgr.h"
 #include "support/fatal.h"
 #include "support/keyboard.h"
 #include "support/memory.h"
@@ -65,7 +66,10 @@ RecFile* rfopen(const char* name, uint16_t reclen, const char* owner) {
 uint16_t rfkeys() {
   uint8_t data[statlen] = {};
   char scratch[statscratch] = {};
-  if (rfcall(opstat, data, scratch, 0, statlen) != 0) rferror("STAT");
+  int counted = recmgr::statcounts(0);  // only the layout is wanted here
+  int st = rfcall(opstat, data, scratch, 0, statlen);
+  recmgr::statcounts(counted);
+  if (st != 0) rferror("STAT");
   uint16_t nkeys = get16(data + 4);
   uint16_t longest = 0;
   int at = filespecsize;

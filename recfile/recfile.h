@@ -89,7 +89,8 @@ void rfend();
 void rfabort();
 // Unlock (27); keyno -1 unlocks the record at position. ["UNLOCK"]
 void rfunlock(int32_t position, int16_t keyno);
-// Stat (15) into data of len bytes. ["STAT"]
+// Stat (15) into data of len bytes, for the layout (a legacy file's unique
+// counts are not made). ["STAT"]
 void rfstat(void* data, uint16_t len);
 
 // One key segment as Stat reports it: 1-based position, length, key flags and

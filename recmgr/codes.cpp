@@ -1,7 +1,8 @@
-// Names of key types and texts of status codes.
+// Names of key types, texts of status codes and the one-line error return.
 #include "recmgr/codes.h"
 
 #include <array>
+#include <utility>
 
 namespace recmgr {
 namespace {
@@ -79,6 +80,11 @@ const char* statustext(int status) {
   for (const StatusText& s : statustexts)
     if (s.code == status) return s.text;
   return "";
+}
+
+int fail(std::string& why, int status, std::string text) {
+  why = std::move(text);
+  return status;
 }
 
 }  // namespace recmgr

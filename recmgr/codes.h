@@ -2,9 +2,10 @@
 // The record manager's vocabulary: operation codes and their biases, open
 // modes, statuses, key and file flags, key types, file forms and buffer sizes.
 // Every layer and tool names these numbers from here; no other file defines
-// them. Header only (but for the three text functions at the end), so that
-// the legacy reader below the engine may use it too.
+// them. Header only (but for the functions at the end), so that the legacy
+// reader below the engine may use it too.
 #include <cstdint>
+#include <string>
 
 namespace recmgr {
 
@@ -175,5 +176,8 @@ int keytypecheck(int type, int len);
 
 // Short English text for a status code ("file not found"), "" when it has none.
 const char* statustext(int status);
+
+// Sets why to text and returns status: a one-line error return.
+int fail(std::string& why, int status, std::string text);
 
 }  // namespace recmgr

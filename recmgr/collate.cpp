@@ -256,4 +256,15 @@ int keyisnull(const Key& key, const uint8_t* rec) {
   return 0;
 }
 
+int recordmatches(const Key& key, const uint8_t* rec, const std::vector<Acs>& acs, const uint8_t* sk,
+                  size_t n) {
+  if (keyisnull(key, rec)) return 0;
+  uint8_t value[maxkeylen + 1];
+  keyfromrecord(key, rec, value);
+  static std::string own;  // kept between calls
+  own.clear();
+  keyimage(key, value, acs, own);
+  return own.size() == n && std::memcmp(own.data(), sk, n) == 0;
+}
+
 }  // namespace recmgr

@@ -23,4 +23,12 @@ void keyfromrecord(const Key& key, const uint8_t* rec, uint8_t* out);
 // 1 when the record is left out of the key's index by its null-key rule.
 int keyisnull(const Key& key, const uint8_t* rec);
 
+// 1 when the record belongs at image sk (n bytes) in the key's index: the null
+// rule keeps it and its key value has that image. Otherwise the index entry or
+// the record is damaged, or (a legacy file) changed since its order was built.
+// Allocates nothing after its first call (a report under a memory limit meets
+// no allocation here).
+int recordmatches(const Key& key, const uint8_t* rec, const std::vector<Acs>& acs, const uint8_t* sk,
+                  size_t n);
+
 }  // namespace recmgr

@@ -8,9 +8,9 @@
 // long as the file is unchanged and the currency is the one the last step set:
 // the run is within one held read transaction (so no commit, ours or another
 // process's, can come between two steps) and no other call touched the file
-// (recmgr.cpp drops the walk before any other call on the file, and drops
-// every walk before any write, transaction operation or close, and before a
-// held read ends).
+// (recmgr.cpp drops the walk before any other call on the file, before a
+// write to the file through any open of it, and drops every walk before any
+// transaction operation, open or close, and before a held read ends).
 #include "recmgr/codes.h"
 #include "recmgr/engine.h"
 #include "recmgr/store.h"

@@ -43,6 +43,7 @@ struct OpenFile {
   PhysState phys = physstart;
   uint32_t pid = 0;
   int intxn = 0;  // this file's database has a user transaction open
+  int savepoint = 0;  // the write under way took a savepoint (txn.cpp)
   // A legacy file: its on-disk form and version (fileform.h) and the lazy
   // reader's state (legacy_store.h); store then holds only the layout.
   int form = formours;
@@ -68,6 +69,8 @@ struct Call {
 // by the current call (cleared as each call starts).
 std::string& openreasontext();
 std::string& damagereasontext();
+// Status 2 with text kept as the damage reason.
+int damaged(std::string text);
 void noteoutofmemory();
 void clearoutofmemory();
 

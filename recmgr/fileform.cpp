@@ -3,7 +3,9 @@
 #include "recmgr/fileform.h"
 
 #include <string>
+#include <utility>
 
+#include "recmgr/codes.h"
 #include "recmgr/engine.h"
 
 namespace recmgr {
@@ -33,6 +35,8 @@ const char* damagereason() { return damagewhy.c_str(); }
 std::string& openreasontext() { return openwhy; }
 
 std::string& damagereasontext() { return damagewhy; }
+
+int damaged(std::string text) { return fail(damagewhy, stio, std::move(text)); }
 
 void noteoutofmemory() { nomem = 1; }
 

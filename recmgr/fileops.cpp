@@ -8,6 +8,7 @@
 #include "recmgr/fileform.h"
 #include "recmgr/legacy_store.h"
 #include "recmgr/probe.h"
+#include "recmgr/rows.h"
 
 namespace recmgr {
 namespace {
@@ -37,13 +38,12 @@ int openstore(const std::string& name, FileForm form, OpenFile& f) {
 
 // Reads the record count and the unique value counts; returns a status.
 int readcounts(Store& s, FileCounts& counts) {
-  sqlite3_stmt* q = storestmt(s, sqcounts);
-  if (!q) return preparestatus(s);
-  int rc = sqlite3_step(q);
-  if (rc == SQLITE_ROW) counts.records = static_cast<uint32_t>(sqlite3_column_int64(q, 0));
-  sqlite3_reset(q);
-  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? stio : sqlstatus(rc, streclocked);
-  q = storestmt(s, squniq);
+  int64_t nrecs = 0, nextseq = 0;
+  int st = getcounts(s, &nrecs, &nextseq);
+  if (st != stok) return st;
+  counts.records = static_cast<uint32_t>(nrecs);
+  sqlite3_stmt* q = storestmt(s, squniq);
+  int rc = SQLITE_OK;
   if (!q) return preparestatus(s);
   counts.unique.assign(s.def.keys.size(), 0);
   while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
@@ -96,11 +96,21 @@ int opcreatefile(Call& c) {
   return storecreate(name.c_str(), def, c.keynum != -1);
 }
 
+namespace {
+int countsasked = 1;  // statcounts()
+}  // namespace
+
+int statcounts(int on) {
+  int was = countsasked;
+  countsasked = on;
+  return was;
+}
+
 int opstatfile(Call& c) {
   OpenFile* f = nullptr;
   int st = findfile(c.pos, &f);
   if (st != stok) return st;
-  if (f->form != formours) return legacystatcall(*f, c);
+  if (f->form != formours) return legacystatcall(*f, c, countsasked);
   FileCounts counts;
   st = readcounts(f->store, counts);
   if (st != stok) return st;

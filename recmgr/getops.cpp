@@ -88,22 +88,6 @@ int inorder(const OpenFile& f, const Call& c, const std::string& image, const st
   }
 }
 
-// 1 when the record belongs at sk in the key's index: it is not left out by
-// the null rule and its key value has that image. Otherwise the index entry or
-// the record page is damaged (or, for a legacy file, changed since its key
-// order was built).
-int recordmatches(const FileDef& def, const Key& key, const uint8_t* rec, const std::string& sk) {
-  if (keyisnull(key, rec)) return 0;
-  uint8_t value[maxkeylen + 1];
-  keyfromrecord(key, rec, value);
-  // Kept between calls: after the first, building the image allocates nothing
-  // (a report under a memory limit must not meet an allocation here).
-  static std::string own;
-  own.clear();
-  keyimage(key, value, def.acs, own);
-  return own == sk;
-}
-
 // Takes the found entry: the record into the data buffer (unless key-only),
 // its key into the key buffer, and the currency. An entry that breaks the
 // key's order, or (with checkrec) disagrees with its record, is stio.
@@ -113,7 +97,8 @@ int takefound(OpenFile& f, Call& c, const std::string& image, const std::string&
   const Key& key = f.store.def.keys[static_cast<size_t>(c.keynum)];
   if (!rec || reclen < f.store.def.reclen) return stio;
   if (!inorder(f, c, image, sk, seq)) return stio;
-  if (checkrec && !recordmatches(f.store.def, key, rec, sk)) return stio;
+  if (checkrec && !recordmatches(key, rec, f.store.def.acs, reinterpret_cast<const uint8_t*>(sk.data()), sk.size()))
+    return stio;
   putkey(c, key, rec);
   int st = c.keyonly ? stok : putdata(c, rec, reclen);
   f.lkey = c.keynum;

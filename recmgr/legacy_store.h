@@ -42,12 +42,12 @@ struct Found {
 // served, 2 for a damaged file, and the reader's other statuses.
 int legacyopen(const char* path, OpenFile& f, std::string& why);
 
-// Stat (15) on a legacy file. Its unique value counts come from the key
-// orders already built, the record count for keys without duplicates or a
-// null rule, and for the other keys one pass over the data pages that keeps
-// a digest of each key image (no order is built), made once per state of
-// the file.
-int legacystatcall(OpenFile& f, Call& c);
+// Stat (15) on a legacy file. With wantcounts its unique value counts come
+// from the key orders already built, the record count for keys without
+// duplicates or a null rule, and for the other keys one pass over the data
+// pages that keeps a digest of each key image (no order is built), made once
+// per state of the file; without, they are 0 and no data page is read.
+int legacystatcall(OpenFile& f, Call& c, int wantcounts);
 
 // The entry a lookup statement (sqequal ... sqlast) would find on key k
 // for image sk and sequence seq, with its record; *found = 0 when none.

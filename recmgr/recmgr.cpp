@@ -17,8 +17,12 @@ namespace {
 // at most holdlimit: a read in autocommit mode takes and drops the file's
 // shared lock and looks for a journal, several system calls per keyed call.
 // A held read only delays another process's commit (which waits for the shared
-// lock), it never shows a write half done. Any other operation in this process
-// first ends every held read, and idle() ends them before the program waits.
+// lock), it never shows a write half done. An Insert, Update or Delete first
+// ends the held reads on its own file (through any open of it in this
+// process, whose shared lock would stall the commit); any other operation in
+// this process first ends every held read, and so does a write once a hold
+// is older than holdlimit; idle() ends them before the program waits. So a
+// copy that reads one file and writes another keeps its read of the first.
 constexpr auto holdlimit = std::chrono::milliseconds(20);
 
 struct Hold {
@@ -44,6 +48,39 @@ void releaseall() {
   holds.clear();
 }
 
+// Ends the held read of f's connection when f is the file being written,
+// with its kept walk (eachfile's visitor; the file in writing).
+const OpenFile* writing = nullptr;
+void releaseifsame(OpenFile& f) {
+  if (f.dev != writing->dev || f.ino != writing->ino) return;
+  for (size_t i = 0; i < holds.size(); i++) {
+    if (holds[i].db != f.store.db) continue;
+    walkdrop(f);
+    sqlite3_exec(f.store.db, "COMMIT", nullptr, nullptr, nullptr);
+    holds.erase(holds.begin() + long(i));
+    return;
+  }
+}
+
+// Ends the held reads on the file of w, through any open of it.
+void releasefile(const OpenFile& w) {
+  writing = &w;
+  eachfile(releaseifsame);
+  writing = nullptr;
+}
+
+// 1 for the writes of one record.
+int writesrecord(const Call& c) { return c.op == opinsert || c.op == opupdate || c.op == opdelete; }
+
+// 1 when a held read is older than holdlimit (a run of writes to other files
+// ends it, as a read of its own file would).
+int anystale() {
+  auto now = std::chrono::steady_clock::now();
+  for (const Hold& h : holds)
+    if (now - h.since >= holdlimit) return 1;
+  return 0;
+}
+
 // Before a read on db: holds a read transaction there unless one of its own
 // is open; a hold older than holdlimit is ended and begun again.
 void holdread(sqlite3* db) {
@@ -63,12 +100,15 @@ void holdread(sqlite3* db) {
 // 1 for the calls that may step a file's kept walk (cursor.cpp).
 int walks(const Call& c) { return (c.op == opgetnext || c.op == opgetprev) && !c.keyonly; }
 
-// Holds a read on the file of a reading call; ends all holds before any other.
-// A reading call that does not walk drops its file's kept walk.
+// Holds a read on the file of a reading call; before a record write ends the
+// holds on its file, before any other call all holds. A reading call that
+// does not walk drops its file's kept walk.
 void beforecall(int code, const Call& c) {
   OpenFile* f = nullptr;
-  if (!readsonly(code, c)) releaseall();
-  else if (findfile(c.pos, &f) == stok) {
+  if (!readsonly(code, c)) {
+    if (writesrecord(c) && !anystale() && findfile(c.pos, &f) == stok) releasefile(*f);
+    else releaseall();
+  } else if (findfile(c.pos, &f) == stok) {
     if (!walks(c)) walkdrop(*f);
     holdread(f->store.db);
   }

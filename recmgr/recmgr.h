@@ -20,6 +20,22 @@ int call(int op, uint8_t* pos, void* data, uint16_t* datalen, void* key, int key
 // 1 when the engine's storage library has initialised and operations can run.
 int present();
 
+// Whether Stat counts each key's distinct values (on = 1, the default) or
+// gives 0 for them on a legacy file (on = 0). A legacy file stores no such
+// counts, so counting them reads every data page once; a caller that asks
+// Stat only for the layout turns counting off around its call. A file of our
+// own form keeps its counts and gives them either way. Returns the setting
+// before.
+int statcounts(int on);
+
+// Whether a write inside a user transaction (Begin ... End) is undone on its
+// own when it fails (on = 0, the default: each takes a savepoint) or left to
+// the caller (on = 1): a failed write may then leave part of itself in the
+// transaction, which the caller must Abort. For loads that are all or nothing
+// anyway, where the savepoint of every write is most of their cost. Returns
+// the setting before.
+int bulkwrites(int on);
+
 // Ends the read transactions that consecutive reads share, so that other
 // processes can commit; call it before the program waits (a key, a pause).
 void idle();

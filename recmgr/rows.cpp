@@ -94,6 +94,11 @@ std::vector<Entry> recentries(const FileDef& def, const uint8_t* rec) {
 }
 
 int getcounts(Store& s, int64_t* nrecs, int64_t* nextseq) {
+  if (s.held) {
+    *nrecs = s.heldrecs;
+    *nextseq = s.heldseq;
+    return stok;
+  }
   sqlite3_stmt* q = storestmt(s, sqcounts);
   if (!q) return preparestatus(s);
   int rc = sqlite3_step(q);
@@ -107,11 +112,25 @@ int getcounts(Store& s, int64_t* nrecs, int64_t* nextseq) {
 }
 
 int setcounts(Store& s, int64_t nrecs, int64_t nextseq) {
+  if (s.holdcounts) {
+    s.held = 1;
+    s.heldrecs = nrecs;
+    s.heldseq = nextseq;
+    return stok;
+  }
   sqlite3_stmt* q = storestmt(s, sqsetcounts);
   if (!q) return preparestatus(s);
   sqlite3_bind_int64(q, 1, nrecs);
   sqlite3_bind_int64(q, 2, nextseq);
-  return rundone(q);
+  int st = rundone(q);
+  if (st == stok) s.held = 0;
+  return st;
+}
+
+int writeheldcounts(Store& s) {
+  if (!s.held) return stok;
+  s.holdcounts = 0;
+  return setcounts(s, s.heldrecs, s.heldseq);
 }
 
 int haskey(Store& s, int k, const std::string& sk, int* found) {
@@ -129,9 +148,10 @@ int haskey(Store& s, int k, const std::string& sk, int* found) {
 // values entries go by seq: insertion order for linked duplicates, the record
 // position for repeating duplicates (key flag 0x0080).
 int addentry(Store& s, int k, const std::string& sk, int64_t seq, uint32_t id) {
-  if (s.def.keys[static_cast<size_t>(k)].segs[0].flags & kfrepeat) seq = id;
+  const Key& key = s.def.keys[static_cast<size_t>(k)];
+  if (key.segs[0].flags & kfrepeat) seq = id;
   int found = 0;
-  int st = haskey(s, k, sk, &found);
+  int st = keydups(key) ? haskey(s, k, sk, &found) : stok;
   if (st != stok) return st;
   sqlite3_stmt* q = storestmt(s, sqinsidx);
   if (!q) return preparestatus(s);

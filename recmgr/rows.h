@@ -24,10 +24,14 @@ int getcounts(Store& s, int64_t* nrecs, int64_t* nextseq);
 // Stores the record count and the next sequence number.
 int setcounts(Store& s, int64_t nrecs, int64_t nextseq);
 
+// Writes the counts held in memory (Store::held) to rmfile; a status.
+int writeheldcounts(Store& s);
+
 // Sets *found to 1 when key k has an entry with that image.
 int haskey(Store& s, int k, const std::string& sk, int* found);
 
-// Adds an entry, counting a new unique value.
+// Adds an entry, counting a new unique value. For a key without duplicates
+// the caller has found sk absent (checkunique), so the value is new.
 int addentry(Store& s, int k, const std::string& sk, int64_t seq, uint32_t id);
 
 // Removes a record's entry from key k, counting a unique value that is gone.

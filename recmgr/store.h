@@ -42,6 +42,13 @@ struct Store {
   int readonly = 0;
   FileDef def;
   std::array<sqlite3_stmt*, sqcount> stmts{};
+  // The record count and next sequence number kept in memory while the writes
+  // of a user transaction take no savepoint (holdcounts, set by txn.cpp), and
+  // written to rmfile before its commit; held = 1 while they are newer than
+  // the row (rows.cpp).
+  int holdcounts = 0;
+  int held = 0;
+  int64_t heldrecs = 0, heldseq = 0;
 
   Store() = default;
   Store(const Store&) = delete;

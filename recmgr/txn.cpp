@@ -2,21 +2,26 @@
 // Abort) the writes of all files are held in one transaction per file.
 #include "recmgr/codes.h"
 #include "recmgr/engine.h"
+#include "recmgr/rows.h"
 
 namespace recmgr {
 namespace {
 
 int txnactive = 0;   // a user transaction is open
 int txnfailed = 0;   // the status of a commit that failed during End, else 0
+int bulk = 0;        // bulkwrites(): writes in a user transaction take no savepoint
 
-// Commits a file's user transaction.
+// Commits a file's user transaction, with the counts its writes kept in
+// memory.
 void commitfile(OpenFile& f) {
   if (!f.intxn) return;
-  int rc = storeexec(f.store, "COMMIT");
-  if (rc != SQLITE_OK) {
+  int st = writeheldcounts(f.store);
+  int rc = st == stok ? storeexec(f.store, "COMMIT") : SQLITE_OK;
+  if (st != stok || rc != SQLITE_OK) {
     storeexec(f.store, "ROLLBACK");
-    if (!txnfailed) txnfailed = sqlstatus(rc, sttxn);
+    if (!txnfailed) txnfailed = st != stok ? st : sqlstatus(rc, sttxn);
   }
+  f.store.held = f.store.holdcounts = 0;
   f.intxn = 0;
 }
 
@@ -24,6 +29,7 @@ void commitfile(OpenFile& f) {
 void rollbackfile(OpenFile& f) {
   if (!f.intxn) return;
   storeexec(f.store, "ROLLBACK");
+  f.store.held = f.store.holdcounts = 0;
   f.intxn = 0;
   f.lkey = -1;
   f.cur = 0;
@@ -39,12 +45,16 @@ int writebegin(OpenFile& f) {
     if (rc != SQLITE_OK) return sqlstatus(rc, streclocked);
     f.intxn = 1;
   }
+  f.savepoint = f.intxn && !bulk;
+  f.store.holdcounts = f.intxn && bulk;  // written at the commit
+  if (f.intxn && !f.savepoint) return stok;
   int rc = storeexec(f.store, f.intxn ? "SAVEPOINT rmop" : "BEGIN IMMEDIATE");
   return rc == SQLITE_OK ? stok : sqlstatus(rc, streclocked);
 }
 
 int writeend(OpenFile& f, int status) {
   if (f.intxn) {
+    if (!f.savepoint) return status;
     if (status != stok) storeexec(f.store, "ROLLBACK TO rmop");
     storeexec(f.store, "RELEASE rmop");
     return status;
@@ -57,6 +67,12 @@ int writeend(OpenFile& f, int status) {
   if (rc == SQLITE_OK) return stok;
   storeexec(f.store, "ROLLBACK");
   return sqlstatus(rc, streclocked);
+}
+
+int bulkwrites(int on) {
+  int was = bulk;
+  bulk = on;
+  return was;
 }
 
 int txnbegin() {

@@ -1,7 +1,7 @@
 -- The questionnaire summary report of the definition named @name, as one
 -- query: a stamp line, the header, every question 0 to 99 with its choices,
 -- percentages and bars where tallied, then every user's answers in User-ID
--- order up to the first missing question number. Records are read from the
+-- order up to the first missing question number, streamed in index order. Records are read from the
 -- record files' tables: rmrec holds each record's bytes, rmidx its key images
 -- (key images of text keys are the text bytes, zero-filled). Run with common.sql first.
 
@@ -47,11 +47,11 @@ bar(n, k, line) AS (
 -- The answer section: the first question number without a record ends each
 -- user's listing.
 lim(m) AS (SELECT min(v) FROM (SELECT 0 AS v UNION SELECT n + 1 FROM qall) WHERE v NOT IN (SELECT n FROM qall)),
-ans(ub, n, a) AS MATERIALIZED (
+ans(ub, n, a, sk) AS MATERIALIZED (
   SELECT substr(i.sk, 27, 30),
     ((instr(x, substr(hex(substr(i.sk, 57, 1)), 1, 1)) * 16 + instr(x, substr(hex(substr(i.sk, 57, 1)), 2, 1))) * 256
       + instr(x, substr(hex(substr(i.sk, 58, 1)), 1, 1)) * 16 + instr(x, substr(hex(substr(i.sk, 58, 1)), 2, 1))) - 32768,
-    r.data
+    r.data, i.sk
   FROM nm CROSS JOIN hexd CROSS JOIN main.rmidx i JOIN main.rmrec r ON r.id = i.id
   WHERE i.k = 0 AND i.sk > nm.b AND i.sk < nm.hi AND substr(i.sk, 1, 26) = nm.b
     AND EXISTS (SELECT 1 FROM def)),
@@ -66,13 +66,19 @@ rows(sec, a, b, c, line) AS (
   UNION ALL SELECT 1, n, 0, 2,
     replace(CAST(substr(d, 1121, coalesce(nullif(instr(substr(d, 1121, 2000), x'00'), 0), length(substr(d, 1121, 2000)) + 1) - 1) AS TEXT), char(13), char(13, 10)) FROM qs
   UNION ALL SELECT 1, n, 0, 3, '' FROM qs
-  UNION ALL SELECT 1, n, 1, k, line FROM bar
-  UNION ALL SELECT 2, ub, -3, 0, '' FROM ans, lim WHERE n BETWEEN 0 AND lim.m - 1 GROUP BY ub
-  UNION ALL SELECT 2, ub, -2, 0, 'Answers for User-ID "' ||
-    CAST(substr(ub, 1, coalesce(nullif(instr(ub, x'00'), 0), length(ub) + 1) - 1) AS TEXT) || '":' FROM ans, lim WHERE n BETWEEN 0 AND lim.m - 1 GROUP BY ub
-  UNION ALL SELECT 2, ub, -1, 0, '' FROM ans, lim WHERE n BETWEEN 0 AND lim.m - 1 GROUP BY ub
-  UNION ALL SELECT 2, ub, n, 0, 'Question #' || (n + 1) || ': ' ||
-    replace(CAST(substr(a, 59, coalesce(nullif(instr(substr(a, 59, 1000), x'00'), 0), length(substr(a, 59, 1000)) + 1) - 1) AS TEXT), char(13), char(13, 10))
-    FROM ans, lim WHERE n BETWEEN 0 AND lim.m - 1)
+  UNION ALL SELECT 1, n, 1, k, line FROM bar)
+-- The report: the stamp, the header and question sections (a few hundred
+-- rows, sorted), then the answers as the index gives them (no sort): a
+-- user's first listed answer (no answer numbered 0 up to its own, found by
+-- one probe of the index) carries the user's heading lines before it.
 SELECT strftime('%m/%d/%Y %H:%M:%S', 'now', 'localtime')
-UNION ALL SELECT line FROM (SELECT line FROM rows ORDER BY sec, a, b, c);
+UNION ALL SELECT line FROM (SELECT line FROM rows ORDER BY sec, a, b, c)
+UNION ALL SELECT
+  CASE WHEN EXISTS (SELECT 1 FROM main.rmidx j WHERE j.k = 0 AND j.sk >= CAST(substr(ans.sk, 1, 56) || x'8000' AS BLOB)
+                      AND j.sk < ans.sk)
+    THEN '' ELSE char(13, 10) || 'Answers for User-ID "' ||
+      CAST(substr(ub, 1, coalesce(nullif(instr(ub, x'00'), 0), length(ub) + 1) - 1) AS TEXT) || '":' ||
+      char(13, 10) || char(13, 10) END ||
+  'Question #' || (n + 1) || ': ' ||
+    replace(CAST(substr(a, 59, coalesce(nullif(instr(substr(a, 59, 1000), x'00'), 0), length(substr(a, 59, 1000)) + 1) - 1) AS TEXT), char(13), char(13, 10))
+  FROM ans, lim WHERE n BETWEEN 0 AND lim.m - 1;

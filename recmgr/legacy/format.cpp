@@ -27,12 +27,4 @@ int format(const uint8_t* head, size_t n) {
   return formunknown;
 }
 
-namespace detail {
-
-int fail(std::string& why, int status, std::string text) {
-  why = std::move(text);
-  return status;
-}
-
-}  // namespace detail
 }  // namespace legacy

@@ -165,9 +165,6 @@ struct State {
   uint64_t blankbudget = 0;
 };
 
-// Sets why and returns status (for one-line error returns).
-int fail(std::string& why, int status, std::string text);
-
 // Reads and checks the current FCR and the key definitions.
 int readheader(Source& src, int form, Header& h, std::string& why);
 

@@ -9,7 +9,7 @@
 
 namespace legacy {
 
-using detail::fail;
+using recmgr::fail;
 
 namespace {
 

@@ -149,34 +149,10 @@ TEST(BatchDestination, FileThatCannotBeOpenedGoesToTheScreen) {
   EXPECT_TRUE(d.extrafiles().empty());
 }
 
-// A stand-in lp in its own directory that saves what it receives.
-struct FakePrinter {
-  testcommon::TempDir bin;
-  std::string saved = bin.file("printed");
-  FakePrinter() {
-    std::string script = "#!/bin/sh\ncat > '" + saved + "'\n";
-    std::string path = bin.write("lp", script);
-    chmod(path.c_str(), 0755);
-  }
-  std::string pathenv() const { return "PATH=" + bin.path() + ":/usr/bin:/bin"; }
-};
-
-TEST(BatchPrinter, ReportGoesToLpWithoutStampLine) {
-  DataDir d;
-  FakePrinter lp;
-  auto r = d.run({"/p", "Favorite", "Color", "/p"}, {lp.pathenv()});
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::string want = expected("poll_favorite.txt");
-  want = want.substr(want.find("\r\n") + 2);  // no date and time line for the printer
-  EXPECT_EQ(readfile(lp.saved), want);
-  EXPECT_TRUE(d.extrafiles().empty());
-  EXPECT_TRUE(d.recordsunchanged());
-}
-
+// No print spooler to reach: the printer notice, no report, status 1.
 TEST(BatchPrinter, UnavailablePrinterShowsTheNoticeAndNoReport) {
   DataDir d;
-  testcommon::TempDir empty;
-  auto r = d.run({"/q", "Site", "Survey", "/printer"}, {"PATH=" + empty.path()});
+  auto r = d.run({"/q", "Site", "Survey", "/printer"}, {"CUPS_SERVER=/nonexistent/rodazir/cups.sock"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("UNABLE TO ACCESS PRINTER!"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Press any key to continue"), std::string::npos);

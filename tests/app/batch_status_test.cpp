@@ -25,7 +25,7 @@ struct FailureCase {
   const char* what;
   std::vector<std::string> slash, cli;
   std::string slashline, cliline;  // the line on standard error
-  bool noprinter = false;          // run with no lp on PATH
+  bool noprinter = false;          // run with no print spooler to reach
 };
 
 const FailureCase failures[] = {
@@ -68,17 +68,16 @@ const FailureCase failures[] = {
      "rodazir: cannot write the report: File name too long",
      "rodazir: cannot write the report to " + longshown + ": File name too long"},
     {"no printer", {"/p", "Favorite", "Color", "/p"}, {"poll", "favorite color", "--printer"},
-     "rodazir: cannot start the printer (lp)", "", true},
+     "rodazir: cannot print: the print spooler (/nonexistent/rodazir/cups.sock) cannot be reached", "", true},
 };
 
 // Status 1, the one line (last on standard error in the slash command line,
 // whose notices come first; alone in the Linux one), no file written and the
 // record files untouched.
 TEST(BatchStatus, ReportNotProducedGivesOneAndSaysWhy) {
-  testcommon::TempDir nolp;
   for (const FailureCase& c : failures) {
     std::vector<std::string> env = {"LC_ALL=C.UTF-8"};
-    if (c.noprinter) env.push_back("PATH=" + nolp.path());
+    if (c.noprinter) env.push_back("CUPS_SERVER=/nonexistent/rodazir/cups.sock");
     for (bool slash : {true, false}) {
       DataDir d;
       auto r = d.run(slash ? c.slash : c.cli, env);

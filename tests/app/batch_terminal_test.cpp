@@ -12,18 +12,18 @@ const std::string rodazir = RODAZIR_BIN_DIR "/rodazir";
 
 TEST(BatchTerminal, PrinterNoticeStaysAfterTheProgramEnds) {
   batchtest::DataDir d;
-  testcommon::TempDir nolp;
   testcommon::Tmux t;
-  // Only rodazir runs without lp on its PATH; the session's own shell keeps it.
-  ASSERT_TRUE(t.start("env PATH=" + nolp.path() + " " + rodazir + " /p Favorite Color /p",
+  // No print spooler to reach (a short name: the line fits the 80 columns).
+  ASSERT_TRUE(t.start("env CUPS_SERVER=/no/cups.sock " + rodazir + " /p Favorite Color /p",
                       d.path(), {"LANG=C.UTF-8"}));
   EXPECT_EQ(t.waitexit(10000), 1);
   std::string screen = t.capture();
   // The notice, then the line that says why the report was not printed.
   size_t notice = screen.find("UNABLE");
   EXPECT_NE(notice, std::string::npos) << screen;
-  EXPECT_GT(screen.find("rodazir: cannot start the printer (lp)"), notice) << screen;
-  EXPECT_NE(screen.find("rodazir: cannot start the printer (lp)"), std::string::npos) << screen;
+  const std::string line = "rodazir: cannot print: the print spooler (/no/cups.sock) cannot be reached";
+  EXPECT_GT(screen.find(line), notice) << screen;
+  EXPECT_NE(screen.find(line), std::string::npos) << screen;
   EXPECT_NE(screen.find("PRINTER!"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Press any key to continue"), std::string::npos) << screen;
   EXPECT_NE(screen.find("\u2553\u2500\u2500"), std::string::npos) << screen;  // ╓──

@@ -37,9 +37,7 @@ TEST(CliUsage, ErrorsGiveTwoWithOneLineAndTheHint) {
       {{"poll", "favorite color", "--encoding=latin1", "-o", "r.txt"},
        "unsupported encoding 'latin1' (give cp437 or utf-8)"},
       {{"poll", "favorite color", "--screen", "--encoding=utf-8"},
-       "--encoding applies to a report written with -o or to standard output"},
-      {{"poll", "favorite color", "--encoding=cp437", "--printer"},
-       "--encoding applies to a report written with -o or to standard output"},
+       "--encoding applies to a report written with -o, to standard output or to the printer"},
       {{"poll", "favorite color", "--format=csv", "--table=answers"},
        "--table applies to the csv format of a questionnaire"},
       {{"questionnaire", "site survey", "--format=json", "--table=answers"},
@@ -302,24 +300,6 @@ TEST(CliReports, DataFolder) {
   EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1), "rodazir: " + message + " (status 90)\n") << r.err;
   EXPECT_NE(r.err.find("Unexpected exit, no recovery method supplied..."), std::string::npos) << r.err;
   EXPECT_EQ(here.read("RODODI.OUT"), "");
-}
-
-TEST(CliReports, PrinterQueue) {
-  DataDir d;
-  testcommon::TempDir bin;
-  std::string script = "#!/bin/sh\nprintf '%s' \"$LPDEST\" > '" + bin.file("queue") + "'\ncat > '" +
-                       bin.file("printed") + "'\n";
-  chmod(bin.write("lp", script).c_str(), 0755);
-  std::string path = "PATH=" + bin.path() + ":/usr/bin:/bin";
-  auto r = d.run({"poll", "--printer=hall", "favorite color"}, {path, "LC_ALL=C.UTF-8", "-LPDEST"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::string want = expected("poll_favorite.txt");
-  EXPECT_EQ(readfile(bin.file("printed")), want.substr(want.find("\r\n") + 2));
-  EXPECT_EQ(readfile(bin.file("queue")), "hall");
-  r = d.run({"poll", "--printer", "favorite color"}, {path, "LC_ALL=C.UTF-8", "-LPDEST"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(readfile(bin.file("queue")), "");
-  EXPECT_TRUE(d.extrafiles().empty());
 }
 
 // Visible polls (type 1), visible questionnaires (type 2), the User-IDs with

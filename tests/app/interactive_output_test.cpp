@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/app/interactive_session.h"
+#include "tests/app/spooler_fixture.h"
 
 namespace {
 
@@ -34,6 +35,15 @@ std::string applereport() {
          "\r\nQuestion #3 (2 responses):\r\nPeel it?\r\n" +
          choice("A", "Yes") + " ( 50.0%) " + bar(11, 0) +
          choice("B", "No") + " ( 50.0%) " + bar(11, 0) + "\r\n";
+}
+
+// The program's environment on the test's spooler, printing on its raw queue.
+std::vector<std::string> onraw(const spooler::Spooler& sp) {
+  std::vector<std::string> env;
+  for (const auto& e : sp.env())
+    if (e[0] != '-') env.push_back(e);
+  env.push_back("LPDEST=raw");
+  return env;
 }
 
 class InteractiveOutput : public Session {
@@ -167,11 +177,10 @@ TEST_F(InteractiveOutput, ScreenChoiceShowsReportOnly) {
   expectend();
 }
 
-// Without a printer command the printer notice shows and the list is back.
+// Without a print spooler to reach the printer notice shows and the list is back.
 TEST_F(InteractiveOutput, PrinterUnavailableNoticeBackToList) {
-  testcommon::TempDir nobin;
   build(interactive_fixture::standard());
-  ASSERT_TRUE(start({"PATH=" + nobin.path()}));
+  ASSERT_TRUE(start({"CUPS_SERVER=/nonexistent/rodazir/cups.sock"}));
   todevice();
   type("2");
   key("Enter");
@@ -186,21 +195,55 @@ TEST_F(InteractiveOutput, PrinterUnavailableNoticeBackToList) {
   expectend();
 }
 
-// The printer is the lp command: the report reaches it whole.
+// The printer is a queue of the spooler: the report reaches its raw device
+// whole, as the board's bytes.
 TEST_F(InteractiveOutput, PrinterReceivesReport) {
-  testcommon::TempDir bin;
-  std::string printed = bin.file("printed");
-  bin.write("lp", "#!/bin/sh\ncat > '" + printed + "'\n");
-  ASSERT_EQ(chmod(bin.file("lp").c_str(), 0755), 0);
+  spooler::Spooler sp;
+  ASSERT_EQ(sp.failed(), "");
   build(interactive_fixture::standard());
-  ASSERT_TRUE(start({"PATH=" + bin.path() + ":/usr/bin:/bin"}));
+  ASSERT_TRUE(start(onraw(sp)));
   todevice();
   type("2");
   key("Enter");
   EXPECT_EQ(pageall(), 1);
   key("Escape");
   expectend();
-  EXPECT_EQ(testcommon::readfile(printed), applereport());
+  auto jobs = sp.rawjobs(1);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0], applereport());
+}
+
+// A job the spooler does not print (its queue's filter fails): the report
+// runs, then the printer notice shows until a key and the menu is back;
+// nothing is left in the queue to print later.
+TEST_F(InteractiveOutput, FailedPrintJobShowsTheNoticeAfterTheReport) {
+  spooler::Spooler sp;
+  ASSERT_EQ(sp.failed(), "");
+  ASSERT_TRUE(sp.addbrokenqueue("broken"));
+  build(interactive_fixture::standard());
+  std::vector<std::string> env = onraw(sp);
+  env.back() = "LPDEST=broken";
+  ASSERT_TRUE(start(env));
+  todevice();
+  type("2");
+  key("Enter");
+  expectat(2, 1, "Poll Summary Report for Poll \"APPLE POLL\"");
+  const std::string prompt = "<< Hit Any Key to Continue or ESC to abort >>";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string screen = tmux.capture();
+    if (screen.find("UNABLE") != std::string::npos) break;  // the notice (its blanks are the PC's 255)
+    if (interactive_fixture::at(screen, 18, 23, prompt.size()) == prompt) {
+      key("Space");
+      tmux.waitgone(prompt, 300);
+    }
+  }
+  expectat(23, 8, "UNABLE TO ACCESS PRINTER!");
+  key("x");
+  expectmenu();
+  key("Escape");
+  expectend();
+  EXPECT_EQ(sp.client({"lpstat", "-W", "not-completed", "-o"}).out, "");
 }
 
 // The file name dialog refuses PRN, a directory and a record file, then
@@ -265,30 +308,25 @@ TEST_F(InteractiveOutput, SecondFileReplacesFirstStream) {
   EXPECT_EQ(dir.read("two.txt"), applereport());
 }
 
-// A file chosen after the printer closes the printer stream: the lp command
-// gets the whole report while the program still runs.
+// A file chosen after the printer closes the printer stream: the job is
+// printed whole while the program still runs.
 TEST_F(InteractiveOutput, FileAfterPrinterClosesPrinter) {
-  testcommon::TempDir bin;
-  std::string printed = bin.file("printed");
-  bin.write("lp", "#!/bin/sh\ncat > '" + printed + ".part' && mv '" + printed + ".part' '" +
-                      printed + "'\n");
-  ASSERT_EQ(chmod(bin.file("lp").c_str(), 0755), 0);
+  spooler::Spooler sp;
+  ASSERT_EQ(sp.failed(), "");
   build(interactive_fixture::standard());
-  ASSERT_TRUE(start({"PATH=" + bin.path() + ":/usr/bin:/bin"}));
+  ASSERT_TRUE(start(onraw(sp)));
   todevice();
   type("2");
   key("Enter");
   pageall();
-  EXPECT_TRUE(testcommon::readfile(printed).empty());
   todevice();
   tofilename();
   type("f.txt");
   key("Enter");
   pagethrough();
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (testcommon::readfile(printed).empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(testcommon::readfile(printed), applereport());
+  auto jobs = sp.rawjobs(1);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0], applereport());
   key("Escape");
   expectend({"f.txt"});
   EXPECT_EQ(dir.read("f.txt"), applereport());

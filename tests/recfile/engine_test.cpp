@@ -106,6 +106,33 @@ TEST_F(RealEngine, KeyLengthsComeFromStat) {
   EXPECT_EQ(rfstack[0], f);
 }
 
+// The record manager's count setting at each Stat call that passes through.
+std::vector<int> statsettings;
+int notingengine(int op, uint8_t* pos, void* data, uint16_t* datalen, void* key, int keylen, int keynum) {
+  if (op == recmgr::opstat) {
+    int now = recmgr::statcounts(1);
+    recmgr::statcounts(now);
+    statsettings.push_back(now);
+  }
+  return recmgr::call(op, pos, data, datalen, key, keylen, keynum);
+}
+
+// The layer asks Stat for the layout only (a legacy file's unique counts would
+// cost a pass over its records) and leaves the setting as it found it.
+TEST_F(RealEngine, StatIsAskedForTheLayoutOnly) {
+  rfclose(f);
+  statsettings.clear();
+  rfengineset(notingengine);
+  f = rfopen(path.c_str(), 64, nullptr);
+  RfSegment segs[4];
+  int n = rfsegments(0, segs, 4);
+  rfengineset(nullptr);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(f->keylen[0], 58);
+  EXPECT_EQ(statsettings, (std::vector<int>{0, 0}));
+  EXPECT_EQ(recmgr::statcounts(1), 1);
+}
+
 TEST_F(RealEngine, DuplicateOnAUniqueKeyIsRefusedByTheFlagForm) {
   std::string again = rows[0];
   EXPECT_EQ(rfinsertok(again.data()), 0);

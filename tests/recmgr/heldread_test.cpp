@@ -126,4 +126,31 @@ TEST(HeldRead, AWriteThroughAnotherHandleOfThisProcessIsNotBlocked) {
   EXPECT_EQ(r.find(5), 0);
 }
 
+// A write to another file keeps the read held on this one (a copy reads one
+// file and writes another), but not past the hold's limit: while this process
+// only writes file b, another process's write to file a gets through.
+TEST(HeldRead, WritesToAnotherFileEndAHoldPastItsLimit) {
+  testcommon::TempDir dir;
+  std::string a = dir.file("a.dat"), b = dir.file("b.dat");
+  makefile(a);
+  makefile(b);
+  File r(a, modereadonly);
+  File w(b, modenormal);
+  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(w.status, 0);
+  ASSERT_EQ(r.find(1), 0);
+  pid_t pid = startwriter(a, 9);
+  int st = 0, done = 0;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (uint32_t n = 100; !done && std::chrono::steady_clock::now() < until; n++) {
+    ASSERT_EQ(w.insert(n), 0);
+    done = waitpid(pid, &st, WNOHANG) == pid;
+  }
+  ASSERT_TRUE(done);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 0);  // 11: the insert met this process's lock
+  idle();
+  EXPECT_EQ(r.find(9), 0);
+}
+
 }  // namespace

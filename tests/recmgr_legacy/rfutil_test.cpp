@@ -128,9 +128,6 @@ TEST(LegacyRfutil, FilesThatCannotBeServedFailWithTheReason) {
   } cases[] = {
       {"compressed", flagged(0x0008), "cannot open: not a record file (status 30): ", "compressed"},
       {"variable-tail tables", flagged(0x0800), "cannot open: not a record file (status 30): ", "variable"},
-      // Opens (only the header is read); the count shows wrong in the pass
-      // Stat needs for the unique value counts.
-      {"record count", miscounted, "cannot read its layout: I/O error (status 2)", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,6 +145,20 @@ TEST(LegacyRfutil, FilesThatCannotBeServedFailWithTheReason) {
     EXPECT_EQ(dir.read("NEW.DAT"), "");
     EXPECT_EQ(dir.read("out.seq"), "");
   }
+  // A wrong record count opens (only the header is read) and shows in the
+  // first pass over the records: stat's for its counts, save's for its key
+  // order; clone needs the layout only.
+  testcommon::TempDir dir;
+  dir.write("BAD.DAT", miscounted);
+  auto t = rfutil({"stat", "BAD.DAT"}, dir.path());
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(t.err.find("BAD.DAT: cannot read its layout: I/O error (status 2)"), std::string::npos) << t.err;
+  auto v = rfutil({"save", "BAD.DAT", "out.seq"}, dir.path());
+  EXPECT_EQ(v.status, 1);
+  EXPECT_NE(v.err.find("BAD.DAT: cannot read record 1: I/O error (status 2)"), std::string::npos) << v.err;
+  EXPECT_EQ(dir.read("out.seq"), "");
+  EXPECT_EQ(rfutil({"clone", "NEW.DAT", "BAD.DAT"}, dir.path()).status, 0);
+  EXPECT_EQ(dir.read("BAD.DAT"), miscounted);
 }
 
 TEST(LegacyRfutil, LoadIntoALegacyFileIsRefused) {
@@ -183,6 +194,27 @@ TEST(LegacyRfutil, DescribeGivesTheLayoutCloneKeeps) {
     ASSERT_EQ(b.status, 0);
     EXPECT_EQ(without(a.out, {"File Statistics"}), without(b.out, {"File Statistics"}))
         << testcommon::readfile(dir.path() + "/desc.des");
+  }
+}
+
+// Only stat counts each key's distinct values (a pass over the records):
+// over a board file whose data pages are damaged, describe and clone, which
+// need the layout only, succeed and stat meets the damage.
+TEST(LegacyRfutil, OnlyStatReadsTheRecordsForItsCounts) {
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.name);
+    Plan s = planof(f, false);
+    legacygen::Output o = legacygen::build(s);
+    for (uint32_t page : o.datapages) o.bytes.replace(size_t{page} * s.ps, s.ps, s.ps, '\xFF');
+    testcommon::TempDir dir;
+    lhtest::writefile(dir.file("BAD.dat"), o.bytes);
+    auto d = rfutil({"describe", "BAD.dat", "bad.des"}, dir.path());
+    EXPECT_EQ(d.status, 0) << d.err;
+    auto c = rfutil({"clone", "cloned.dat", "BAD.dat"}, dir.path());
+    EXPECT_EQ(c.status, 0) << c.err;
+    auto t = rfutil({"stat", "BAD.dat"}, dir.path());
+    EXPECT_EQ(t.status, 1) << t.out;
+    EXPECT_NE(t.err.find("BAD.dat"), std::string::npos) << t.err;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "recmgr/codes.h"
+#include "recmgr/recmgr.h"
 #include "tests/legacy/fixtures.h"
 #include "tests/recmgr_legacy/lhfixture.h"
 
@@ -83,6 +84,51 @@ TEST(LegacyStat, UniqueCountsFollowTheKeysCollation) {
   s.deleted.clear();
   for (auto& seg : s.keys[1].segs) seg.flags |= 0x0200;
   EXPECT_EQ(uniques(s)[1], 3u);
+}
+
+// Stat for the layout only (counting off) reads no data page: over a file
+// whose data pages are damaged it gives the layout with zero counts, where
+// counting meets the damage; on a sound file the two agree but for the counts.
+TEST(LegacyStat, WithoutCountsNoDataPageIsRead) {
+  struct Restore {
+    ~Restore() { recmgr::statcounts(1); }
+  } restore;
+  for (int form : {5, 6}) {
+    SCOPED_TRACE(form);
+    Plan s = sampleplan(form, 512, true, 40);
+    legacygen::Output o = legacygen::build(s);
+    std::string broken = o.bytes;
+    for (uint32_t page : o.datapages) broken.replace(size_t{page} * s.ps, s.ps, s.ps, '\xFF');
+    testcommon::TempDir dir;
+    std::string layout;
+    for (int damaged : {0, 1})
+      for (int counts : {1, 0}) {
+        SCOPED_TRACE(std::to_string(damaged) + " damaged, counts " + std::to_string(counts));
+        std::string path = dir.write("S.DAT", damaged ? broken : o.bytes);
+        rmtest::RmFile f;
+        std::string name = path;
+        ASSERT_EQ(f.raw(recmgr::opopen, nullptr, nullptr, name.data(), static_cast<int>(name.size() + 1),
+                        recmgr::modereadonly), 0);
+        f.isopen = true;
+        recmgr::statcounts(counts);
+        std::string b;
+        int st = f.stat(b, 4096, 0);
+        if (damaged && counts) {
+          EXPECT_EQ(st, recmgr::stio);
+          continue;
+        }
+        ASSERT_EQ(st, 0);
+        ASSERT_EQ(b.size(), 16u + 4 * 16);
+        for (size_t i = 0; i < 4; i++) {
+          uint32_t unique = get32(b, 16 + 16 * i + 6);
+          if (counts) EXPECT_GT(unique, 0u) << i;
+          else EXPECT_EQ(unique, 0u) << i;
+          b.replace(16 + 16 * i + 6, 4, 4, '\0');
+        }
+        if (damaged || !counts) EXPECT_EQ(b, layout);  // the layout, counts aside
+        else layout = b;
+      }
+  }
 }
 
 TEST(LegacyStat, SixXReportsVersionSpareDuplicatesAndAcs) {

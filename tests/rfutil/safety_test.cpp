@@ -284,7 +284,14 @@ TEST(Progress, OnATerminalOnlyAndClearedAtTheEnd) {
   testcommon::TempDir dir;
   dir.write("data.des", desc40);
   std::vector<std::string> recs;
-  for (int i = 0; i < 120000; ++i) recs.push_back(record40("N" + std::to_string(1000000 + i), int16_t(i % 500), ""));
+  // Enough records for the load to outlast the first second of progress: fewer
+  // under the address sanitizer, whose run is several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+  const int n = 120000;
+#else
+  const int n = 480000;
+#endif
+  for (int i = 0; i < n; ++i) recs.push_back(record40("N" + std::to_string(1000000 + i), int16_t(i % 500), ""));
   dir.write("big.seq", seqof(recs));
   ASSERT_EQ(rfutil({"create", "a.dat", "data.des"}, dir.path()).status, 0);
   ASSERT_EQ(rfutil({"create", "b.dat", "data.des"}, dir.path()).status, 0);
@@ -297,7 +304,7 @@ TEST(Progress, OnATerminalOnlyAndClearedAtTheEnd) {
   EXPECT_NE(during.find(" left"), std::string::npos) << during;
   ASSERT_EQ(t.waitexit(60000), 0);
   std::string screen = t.capture();
-  EXPECT_NE(screen.find("120000 records loaded into a.dat"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(std::to_string(n) + " records loaded into a.dat"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("/s"), std::string::npos) << screen;  // the progress line is gone
   auto r = rfutil({"load", "big.seq", "b.dat"}, dir.path());
   ASSERT_EQ(r.status, 0);

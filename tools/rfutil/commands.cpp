@@ -8,6 +8,7 @@
 
 #include "recmgr/codes.h"
 #include "recmgr/fileform.h"
+#include "recmgr/recmgr.h"
 #include "recmgr/salvage.h"
 #include "safefile/safefile.h"
 #include "termtext/visible.h"
@@ -73,10 +74,15 @@ class Transaction {
 };
 
 // Inserts records one by one into f (whose layout is l) inside a transaction.
+// A failed insert ends the load and the transaction is aborted, so the inserts
+// take no savepoint each (recmgr::bulkwrites) while the inserter lives.
 class Inserter {
  public:
   Inserter(RecordFile& file, const Layout& layout, const std::string& source)
-      : f(file), from(source), l(layout), buf(biggest) {}
+      : f(file), from(source), l(layout), buf(biggest), bulk(recmgr::bulkwrites(1)) {}
+  ~Inserter() { recmgr::bulkwrites(bulk); }
+  Inserter(const Inserter&) = delete;
+  Inserter& operator=(const Inserter&) = delete;
   // Inserts record number n (1-based) of the source.
   void insert(const char* rec, size_t size, unsigned long long n) {
     checklength(l, size, from, n, f.name());
@@ -93,6 +99,7 @@ class Inserter {
   std::string from;
   Layout l;
   std::vector<uint8_t> buf;
+  int bulk;  // the setting before
 };
 
 // Reads records along a path: Get First/Next on a key, or Step First/Next.

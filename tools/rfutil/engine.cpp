@@ -68,10 +68,12 @@ uint32_t RecordFile::position() {
   return get32(p);
 }
 
-Layout RecordFile::stat() {
+Layout RecordFile::stat(int counts) {
   std::vector<uint8_t> buf(statroom);
   uint16_t len = statroom;
+  int was = recmgr::statcounts(counts);
   int st = call(recmgr::opstat, buf.data(), &len, -1);
+  recmgr::statcounts(was);
   if (st != 0) throw Failure(file + ": cannot read its layout: " + statusmessage(st));
   buf.resize(len);
   Layout l;

@@ -41,8 +41,9 @@ class RecordFile {
   // Issues op on this file with a data buffer of len bytes (len updated) and a
   // 255-byte key buffer; returns the status.
   int call(int op, void* data, uint16_t* len, int keynum);
-  // The file's layout (Stat with key number -1); throws Failure.
-  Layout stat();
+  // The file's layout (Stat with key number -1); throws Failure. Each key's
+  // unique value count only with counts (a pass over a legacy file's records).
+  Layout stat(int counts = 0);
   // The file's on-disk form (recmgr::FileForm); *version gets its format
   // version (pre-6: the format level; 6.x: 0x0600 or 0x0610; ours: 0).
   int form(int* version);

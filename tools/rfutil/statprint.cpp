@@ -140,7 +140,7 @@ void printkeys(const Layout& l) {
 
 int cmdstat(const std::string& file) {
   RecordFile f(file, recmgr::modereadonly);
-  Layout l = f.stat();
+  Layout l = f.stat(1);
   int version = 0;
   int form = f.form(&version);
   printfile(file, l, form, version);
