@@ -1,6 +1,7 @@
 // Running the Linux command line: usage errors, help and version, the data
 // folder, the report destination, the reports through the batch path, and
 // the name lists.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -205,6 +206,11 @@ int climain(int argc, char** argv) {
   if (rq.command == CliRequest::help) return putout(clihelp());
   if (rq.command == CliRequest::version) return putout(cliversion());
   std::string path = rq.file;
+  if (rq.output == CliRequest::tofile && path == "-" && fcntl(1, F_GETFD) == -1) {
+    // Standard output closed: the number would go to the next file opened.
+    std::fprintf(stderr, "rodazir: cannot write to standard output: %s\n", std::strerror(EBADF));
+    return 1;
+  }
   if (rq.output == CliRequest::tofile && !absolutepath(path)) {
     std::fprintf(stderr, "rodazir: cannot find the current folder: %s\n", std::strerror(errno));
     return 1;

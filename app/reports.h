@@ -42,3 +42,5 @@ char* bartext(int16_t width, int32_t count, int32_t total);
 // key 2 for every question. Both write the same lines.
 constexpr int answerfast = 0, answerprobe = 1;
 void answerroadset(int which);
+// The road the last answer section took (-1 before the first).
+int answerroadtaken();

@@ -41,6 +41,7 @@ using recmgr::opgetequal, recmgr::opgetnext, recmgr::opgetgreater, recmgr::opget
 constexpr int16_t keyonlygreater = recmgr::opgetgreater + recmgr::keyonlybias;
 
 int road = answerfast;  // answerroadset
+int taken = -1;         // answerroadtaken
 
 // Question records of the definition looked up since the last prompt: known[n]
 // when number n was looked up, present[n] when it has a record.
@@ -71,12 +72,21 @@ void reportframe(const char* kind, int16_t row) {
   if (rout.tofile && rout.stream) fprintf(rout.stream, "\nReport for %s '%s':\n", word, defrec->name);
 }
 
+// A key value in a buffer of the longest key, zero after its bytes: the
+// record manager is given as many bytes as the file's key has, which may be
+// more than the value's structure holds.
+struct PaddedKey {
+  uint8_t bytes[recmgr::maxkeylen] = {};
+  PaddedKey(const void* value, size_t n) { std::memcpy(bytes, value, n); }
+};
+
 // Looks up question number of the definition into the question buffer; 1 found.
 int findquestion(int16_t number) {
   QuestionKey key;
   questkey(&key, defrec->name, number);
   rfuse(questfile);
-  int found = rfobtain(questrec, &key, 0, opgetequal, 0);
+  PaddedKey padded(&key, sizeof key);
+  int found = rfobtain(questrec, padded.bytes, 0, opgetequal, 0);
   if (found) questrec->text[qtextsize - 1] = 0;
   if (seen.waits != rwaits()) forgetquestions();
   if (number >= 0 && number < questmax) seen.known[number] = 1, seen.present[number] = uint8_t(found);
@@ -158,7 +168,8 @@ int probeanswers(int16_t interactive, const char* uid) {
     AnswerKey key;
     answerkey(&key, defrec->name, uid, questrec->number);
     rfuse(ansfile);
-    int found = rfobtain(ansrec, &key, 0, opgetequal, 0);
+    PaddedKey padded(&key, sizeof key);
+    int found = rfobtain(ansrec, padded.bytes, 0, opgetequal, 0);
     if (found && !answerline(interactive, &first, questrec->number)) return 0;
     rfback();
   }
@@ -167,6 +178,7 @@ int probeanswers(int16_t interactive, const char* uid) {
 
 // Probe walk: every User-ID of the answer file in key 2 order; 0 on ESC.
 int probesection(int16_t interactive) {
+  taken = answerprobe;
   rfuse(ansfile);
   int found = rfobtain(ansrec, nullptr, 2, opgetfirst, 0);
   while (found) {
@@ -174,7 +186,11 @@ int probesection(int16_t interactive) {
     std::memcpy(uid, ansrec->uid, uidsize);
     if (!probeanswers(interactive, uid)) return 0;
     rfuse(ansfile);
-    found = rfobtain(ansrec, uid, 2, opgetgreater, 0);
+    PaddedKey padded(uid, uidsize);
+    found = rfobtain(ansrec, padded.bytes, 2, opgetgreater, 0);
+    // A key 2 with more than the User-ID has values after this one for the
+    // same user: the next User-ID is after them.
+    while (found && std::memcmp(ansrec->uid, uid, uidsize) == 0) found = rfobtain(ansrec, nullptr, 2, opgetnext, 0);
   }
   return 1;
 }
@@ -259,6 +275,7 @@ int nextvisit(const char* uid, char* visit) {
 
 // Range walk over the definition's answers; 0 on ESC.
 int rangesection(int16_t interactive) {
+  taken = answerfast;
   AnswerKey from;
   answerkey(&from, defrec->name, "", 0);
   int found = nextinrange(from, opgetge, &from);
@@ -310,3 +327,5 @@ void questreport(int16_t interactive) {
 
 // Chooses the answer section's road.
 void answerroadset(int which) { road = which; }
+
+int answerroadtaken() { return taken; }

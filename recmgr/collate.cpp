@@ -260,6 +260,7 @@ int recordmatches(const Key& key, const uint8_t* rec, const std::vector<Acs>& ac
                   size_t n) {
   if (keyisnull(key, rec)) return 0;
   uint8_t value[maxkeylen + 1];
+  if (key.len > sizeof value) return 0;  // never the case for a checked layout
   keyfromrecord(key, rec, value);
   static std::string own;  // kept between calls
   own.clear();

@@ -34,6 +34,9 @@ TEST(BatchNormuid, Table) {
       {"  john", "  John"},        {"jOhN", "jOhN"},              {"", ""},
       {"1234", "1234"},            {"a-b c", "A-b C"},            {"MARY-ANN SMITH", "Mary-ann Smith"},
       {"x  y", "X  Y"},            {"\tjohn", "\tjohn"},          {"john\tdoe", "John\tdoe"},
+      // Mixed case only by the letters at the ends of the alphabet: kept as written.
+      {"bAnana", "bAnana"},        {"piZza", "piZza"},            {"JOHNa", "JOHNa"},
+      {"JAZz", "JAZz"},            {"A b", "A b"},                {"z Y", "z Y"},
   };
   for (const Case& c : cases) EXPECT_EQ(norm(c.in), c.out) << "[" << c.in << "]";
 }

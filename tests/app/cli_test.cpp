@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -259,6 +260,24 @@ TEST(CliReports, NamesAsTypedInBothCommandLines) {
   auto r = d.run({"poll", "  no\t\tsuch  poll "}, utf8);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "rodazir: no poll or questionnaire named \"NO SUCH POLL\"\n");
+}
+
+// "-o -" with standard output closed: refused before any file is opened (a
+// file would take the closed number and get the report), the files untouched.
+TEST(CliReports, StandardOutputClosed) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"poll", "favorite color", "-o", "-"},
+        std::vector<std::string>{"questionnaire", "site survey", "-o", "-", "--format", "csv"}}) {
+    DataDir d;
+    std::map<std::string, std::string> before;
+    for (const std::string& name : pqdata::filenames()) before[name] = readfile(d.path() + "/" + name);
+    args.insert(args.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" >&-", RODAZIR_BIN_DIR "/rodazir"});
+    auto r = testcommon::runprocess(args, d.path(), "", utf8);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "rodazir: cannot write to standard output: Bad file descriptor\n");
+    for (const std::string& name : pqdata::filenames()) EXPECT_TRUE(readfile(d.path() + "/" + name) == before[name]) << name;
+    EXPECT_TRUE(d.extrafiles().empty());
+  }
 }
 
 // -d: the record files, the option file and the error log are in DIR; a

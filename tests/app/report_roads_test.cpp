@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -24,6 +25,7 @@
 #include "recmgr/recmgr.h"
 #include "screen/cells.h"
 #include "tests/common/tempdir.h"
+#include "tools/mkdemo/demodata.h"
 #include "tools/pqdata/keylayouts.h"
 #include "tools/pqdata/pqdata.h"
 
@@ -39,6 +41,10 @@ struct Set {
   pqdata::DataSet data;
   std::vector<AnswerRecord> raw;
   uint16_t key0flags = 0, key2flags = 0;  // added to the answer file's keys
+  // Other key layouts: answer key 2 User-ID and number, question key 0 name,
+  // number and two bytes of the unused field.
+  bool key2twosegments = false, quest0threesegments = false;
+  int road = answerfast;  // the road the answer section must take
 };
 
 // An answer record with the User-ID field given as 30 raw bytes.
@@ -120,6 +126,7 @@ std::vector<Set> edgesets() {
   }
   {
     Set s{"duplicate_key_0", base()};
+    s.road = answerprobe;
     s.key0flags = 0x0001;
     questions(s.data, {0, 1});
     for (const char* t : {"first", "second", "third"}) s.data.answers.push_back({quest, "Ann", 0, t});
@@ -127,7 +134,27 @@ std::vector<Set> edgesets() {
     sets.push_back(s);
   }
   {
+    Set s{"answer_key_2_of_two_segments", base()};
+    s.key2twosegments = true;
+    s.road = answerprobe;
+    questions(s.data, {0, 1, 2});
+    for (std::string u : {"bob", "Ann", "ann", "Zed"})
+      for (int16_t n = 2; n >= 0; n--) s.data.answers.push_back({quest, u, n, u + " " + std::to_string(n)});
+    s.data.answers.push_back({"SURVEY 2", "Ann", 0, "other definition"});
+    sets.push_back(s);
+  }
+  {
+    Set s{"question_key_0_of_three_segments", base()};
+    s.quest0threesegments = true;
+    s.road = answerprobe;
+    questions(s.data, {0, 1, 2, 4});
+    for (std::string u : {"bob", "Ann", "Zed"})
+      for (int16_t n = 0; n < 5; n++) s.data.answers.push_back({quest, u, n, u + " " + std::to_string(n)});
+    sets.push_back(s);
+  }
+  {
     Set s{"case_insensitive_key_2", base()};
+    s.road = answerprobe;
     s.key2flags = 0x0400;
     questions(s.data, {0, 1});
     for (std::string u : {"bob", "Bob", "BOB"})
@@ -250,9 +277,29 @@ class ReportRoads : public testing::Test {
   // the Create buffer).
   void write(const Set& s, const testcommon::TempDir& dir) {
     pqdata::DataSet first = s.data;
-    if (s.key0flags || s.key2flags) first.answers.clear();
+    bool answers = s.key0flags || s.key2flags || s.key2twosegments;
+    if (answers) first.answers.clear();
+    if (s.quest0threesegments) first.questions.clear();
     pqdata::build(dir.path(), first);
-    if (s.key0flags || s.key2flags) {
+    if (s.quest0threesegments) {
+      // Key 0 of the question file gains two bytes of the unused field.
+      std::vector<uint8_t> spec = pqdata::createbuffer(questname);
+      spec[16 + 16 + 4] |= uint8_t(recmgr::kfseg);
+      std::vector<uint8_t> type(16, 0);
+      type[0] = uint8_t(offsetof(QuestionRecord, unused) + 1), type[2] = 2, type[5] = uint8_t(recmgr::kfext >> 8), type[10] = recmgr::ktinteger;
+      spec.insert(spec.end(), type.begin(), type.end());
+      recreate(pqdata::filepath(dir.path(), questname), spec);
+      for (const pqdata::Question& q : s.data.questions) {
+        uint8_t pos[recmgr::posblocksize] = {};
+        openfile(pos, pqdata::filepath(dir.path(), questname));
+        QuestionRecord r = pqdata::makequestion(q);
+        uint16_t len = questlen;
+        uint8_t key[255] = {};
+        ASSERT_EQ(recmgr::call(recmgr::opinsert, pos, &r, &len, key, sizeof key, 0), 0);
+        recmgr::call(recmgr::opclose, pos, nullptr, nullptr, nullptr, 0, 0);
+      }
+    }
+    if (answers) {
       // Recreate the answer file with the flags, then insert the same records.
       std::vector<uint8_t> spec = pqdata::createbuffer(ansname);
       for (int seg = 0; seg < 6; seg++) {
@@ -260,16 +307,27 @@ class ReportRoads : public testing::Test {
         spec[size_t(16 + 16 * seg + 4)] |= uint8_t(add & 0xFF);
         spec[size_t(16 + 16 * seg + 5)] |= uint8_t(add >> 8);
       }
-      std::string path = pqdata::filepath(dir.path(), ansname);
-      ASSERT_EQ(unlink(path.c_str()), 0);
-      std::vector<char> name(path.begin(), path.end());
-      name.push_back(0);
-      uint8_t pos[recmgr::posblocksize] = {};
-      uint16_t len = uint16_t(spec.size());
-      ASSERT_EQ(recmgr::call(recmgr::opcreate, pos, spec.data(), &len, name.data(), int(name.size()), 0), 0);
+      if (s.key2twosegments) {
+        // Key 2 gains the number (position 1) after the User-ID.
+        spec[16 + 16 * 5 + 4] |= uint8_t(recmgr::kfseg);
+        std::vector<uint8_t> number(16, 0);
+        number[0] = 1, number[2] = 2, number[4] = uint8_t(recmgr::kfdup);
+        number[5] = uint8_t(recmgr::kfext >> 8), number[10] = recmgr::ktinteger;
+        spec.insert(spec.end(), number.begin(), number.end());
+      }
+      recreate(pqdata::filepath(dir.path(), ansname), spec);
       for (const pqdata::Answer& a : s.data.answers) insert(dir, pqdata::makeanswer(a));
     }
     for (const AnswerRecord& r : s.raw) insert(dir, r);
+  }
+  // Replaces the file at path by an empty one made from the Create buffer.
+  static void recreate(const std::string& path, std::vector<uint8_t> spec) {
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back(0);
+    uint8_t pos[recmgr::posblocksize] = {};
+    uint16_t len = uint16_t(spec.size());
+    ASSERT_EQ(recmgr::call(recmgr::opcreate, pos, spec.data(), &len, name.data(), int(name.size()), 0), 0);
   }
   static void insert(const testcommon::TempDir& dir, AnswerRecord r) {
     uint8_t pos[recmgr::posblocksize] = {};
@@ -310,7 +368,7 @@ class ReportRoads : public testing::Test {
     EXPECT_NE(out, nullptr);
     rout = {1, lines, -1, out, "", ""};
     char key[namesize] = {};
-    std::strncpy(key, quest, namesize - 1);
+    std::strncpy(key, reportname, namesize - 1);
     rfuse(deffile);
     EXPECT_EQ(rfobtain(defrec, key, 0, 5, 0), 1);
     platform::headlessreset();
@@ -319,6 +377,7 @@ class ReportRoads : public testing::Test {
     answerroadset(road);
     uint32_t before = rwaits();
     questreport(interactive);
+    taken = answerroadtaken();
     Outcome o{"", rwaits() - before, rout.count};
     platform::headlessreset();
     rout.stream = stdout;
@@ -337,7 +396,10 @@ class ReportRoads : public testing::Test {
   // every prompt up to the twelfth and at the last).
   void compare(const Set& s) {
     SCOPED_TRACE(s.label);
-    Outcome probe = report(s, answerprobe, 0, 17, 0), fast = report(s, answerfast, 0, 17, 0);
+    Outcome probe = report(s, answerprobe, 0, 17, 0);
+    EXPECT_EQ(taken, answerprobe);
+    Outcome fast = report(s, answerfast, 0, 17, 0);
+    EXPECT_EQ(taken, s.road) << "the road the files allow";
     ASSERT_EQ(fast, probe) << "batch";
     for (int16_t lines : {int16_t(2), int16_t(17)}) {
       SCOPED_TRACE(lines);
@@ -354,6 +416,8 @@ class ReportRoads : public testing::Test {
   char home[4096] = {};
   std::unique_ptr<testcommon::TempDir> dir;
   const Set* written = nullptr;  // the set dir holds unchanged
+  int taken = -1;                // the road of the last report's answer section
+  const char* reportname = quest;  // the questionnaire reported on
 };
 
 TEST_F(ReportRoads, SameReportOnTheEdgeSets) {
@@ -380,6 +444,21 @@ TEST_F(ReportRoads, EdgeSetsListAnswers) {
     Outcome o = report(s, answerfast, 0, 17, 0);
     bool listed = o.bytes.find("Answers for User-ID") != std::string::npos;
     EXPECT_EQ(listed, s.label != "question_0_missing") << s.label;
+  }
+}
+
+// The demo files have the standard layout: their questionnaires take the
+// range walk, with the probe walk's bytes.
+TEST_F(ReportRoads, DemoFilesTakeTheRangeWalk) {
+  Set s{"demo", mkdemo::demodata()};
+  for (const char* name : {"NEW USER QUESTIONNAIRE", "SYSOP APPRECIATION SURVEY"}) {
+    SCOPED_TRACE(name);
+    reportname = name;
+    Outcome probe = report(s, answerprobe, 0, 17, 0);
+    Outcome fast = report(s, answerfast, 0, 17, 0);
+    EXPECT_EQ(taken, answerfast);
+    EXPECT_EQ(fast, probe);
+    EXPECT_NE(fast.bytes.find("Answers for User-ID"), std::string::npos);
   }
 }
 

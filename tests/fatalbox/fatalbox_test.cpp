@@ -79,6 +79,7 @@ TEST(FatalBox, FatalfShowsBoxLogsAndExits90) {
   std::string log = dir.read("RODODI.OUT");
   EXPECT_TRUE(std::regex_match(log, entry)) << log;
   EXPECT_EQ(attrs(r.out), "7,8 DE;8,9 DE;9,9 4E;71,13 4E;70,13 4F;74,9 07;");
+  EXPECT_NE(r.out.find("cursor 0,23\n"), std::string::npos) << r.out;
   // The hook runs once, after the entry has been written.
   EXPECT_NE(r.out.find("hook RODODI.OUT " + std::to_string(log.size()) + "\n"), std::string::npos)
       << r.out;
@@ -128,6 +129,7 @@ TEST(FatalBox, MemfailWaitsForAKeyAndExits90WithoutBlinking) {
   EXPECT_TRUE(std::regex_match(log, std::regex("\r\n" + stamp + " There is not enough memory to continue\\.\r\n")))
       << log;
   EXPECT_EQ(attrs(r.out), "7,8 5E;8,9 5E;9,9 4E;71,13 4E;70,13 4F;74,9 07;");
+  EXPECT_NE(r.out.find("cursor 0,23\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("hook"), std::string::npos) << "no second stage for the memory notice";
 }
 

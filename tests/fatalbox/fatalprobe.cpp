@@ -3,6 +3,8 @@
 // its first argument. A first argument "plain" before the mode leaves both
 // out: the program ends through the plain path of a program without a screen.
 //   fatal | memfail | nested | long | lines   end through fatalf or memfail
+//   notice         fatalf, its hook waiting for a key while the blinking
+//                  notice is up
 //   spr N          spr of N characters (prints the caller's address first)
 //   opt FILE NAME  prints the option's value (or "(null)")
 //   oom            memget under a small data limit until the heap runs out
@@ -20,6 +22,8 @@
 
 #include "platform/pc.h"
 #include "screen/cells.h"
+#include "screen/console.h"
+#include "support/keyboard.h"
 #include "fatalbox/fatalbox.h"
 #include "support/fatal.h"
 #include "support/memory.h"
@@ -52,12 +56,17 @@ void freehoard() {
   }
 }
 
-// Prints the attributes of the outer frame, inner frame and inside of the box.
+// Waits for a key, with the screen shown.
+void keyhook(const char*) { getkey(); }
+
+// Prints the attributes of the outer frame, inner frame and inside of the box,
+// and where the cursor was left.
 void dumpbox() {
   const uint8_t* cells = platform::cells();
   const int probes[][2] = {{7, 8}, {8, 9}, {9, 9}, {71, 13}, {70, 13}, {74, 9}};
   for (const auto& p : probes)
     std::printf("cell %d,%d %02X\n", p[0], p[1], cells[(p[1] * 80 + p[0]) * 2 + 1]);
+  std::printf("cursor %d,%d\n", curx(), cury());
   std::fflush(stdout);
 }
 
@@ -88,6 +97,10 @@ __attribute__((noinline)) void callspr(int n) {
 int run(const std::string& mode, int argc, char** argv) {
   if (mode == "fatal") fatalf("BTRIEVE OPEN ERROR %d ON FILE \"%s\" (100%% sure)", 12, "qorpnqs2.dat");
   if (mode == "memfail") memfail();
+  if (mode == "notice") {
+    loghook = keyhook;
+    fatalf("BTRIEVE OPEN ERROR %d ON FILE \"%s\"", 12, "qorpnqs2.dat");
+  }
   if (mode == "nested") {
     loghook = nestedhook;
     fatalf("FIRST %s", "ERROR");

@@ -96,11 +96,16 @@ void placetails(Writer& w) {
     int prev = -1;
     for (size_t at = 0; at < tail.size(); at += static_cast<size_t>(w.s.fragmax)) {
       bool last = at + static_cast<size_t>(w.s.fragmax) >= tail.size();
-      int f = placefrag(w, tail.substr(at, static_cast<size_t>(w.s.fragmax)), w.v6 || !last);
+      int f = placefrag(w, tail.substr(at, static_cast<size_t>(w.s.fragmax)), w.v6 || !last || w.s.emptylast);
       if (prev < 0) w.firstfrag.back() = f;
       else w.frags[static_cast<size_t>(prev)].nextv = w.frags[static_cast<size_t>(f)].vpage,
            w.frags[static_cast<size_t>(prev)].nextnum = w.frags[static_cast<size_t>(f)].num;
       prev = f;
+    }
+    if (w.s.emptylast) {
+      int f = placefrag(w, "", true);
+      w.frags[static_cast<size_t>(prev)].nextv = w.frags[static_cast<size_t>(f)].vpage;
+      w.frags[static_cast<size_t>(prev)].nextnum = w.frags[static_cast<size_t>(f)].num;
     }
   }
 }

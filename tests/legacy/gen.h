@@ -47,6 +47,7 @@ struct Plan {
   };
   std::vector<Sequence> moreacs;
   int fragmax = 40;     // longest tail piece per fragment
+  bool emptylast = false;  // every tail ends with a fragment holding only its pointer
   bool second = false;  // 6.x: the second copy of each FCR/PAT pair is current
   bool shadow = false;  // 6.x: stale copies of the first data page and FCR
   int spare = 0;        // 6.x: free logical pages numbered before the used ones

@@ -30,6 +30,8 @@ const Case cases[] = {
     {"pre-6 fixed, level 3, 4096", [] { Plan s = sampleplan(5, 4096, false, 300); s.level = 3; return s; }},
     {"pre-6 variable, level 5, 1024", [] { Plan s = sampleplan(5, 1024, true, 60); s.level = 5; return s; }},
     {"pre-6 variable, one-byte fragments", [] { Plan s = sampleplan(5, 512, true, 12); s.fragmax = 7; return s; }},
+    {"pre-6 variable, tails end in a bare pointer", [] { Plan s = sampleplan(5, 512, true, 20); s.emptylast = true; return s; }},
+    {"6.0 variable, tails end in a bare pointer", [] { Plan s = sampleplan(6, 512, true, 20); s.emptylast = true; return s; }},
     {"pre-6 no keys", [] { Plan s = sampleplan(5, 512, false, 10); s.keys.clear(); return s; }},
     {"pre-6 no deletions, in order", [] { Plan s = sampleplan(5, 512, true, 30); s.deleted.clear(); s.slotorder.clear(); return s; }},
     {"pre-6 all deleted", [] { Plan s = sampleplan(5, 512, false, 3); s.deleted = {0, 1, 2}; return s; }},

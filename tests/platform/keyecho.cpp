@@ -12,6 +12,9 @@
 //                         fatal path, lasting rows to standard error)
 //   keyecho args A...     the CP437 bytes of the arguments in hex, then ends
 //   keyecho crash         READY until a key, then a segmentation fault
+//   keyecho region        READY until a key, then a scroll region of rows 5
+//                         to 10 set on the terminal and 10000 bytes on
+//                         standard error (lines "E00001" ...), exit 0
 #include <signal.h>
 #include <unistd.h>
 
@@ -111,6 +114,17 @@ int end(int code) {
   return code;
 }
 
+// A scroll region left set and more error output than one read of the held
+// copy, while the screen is up.
+int region() {
+  put(0, 0, "READY");
+  platform::readkey();
+  fputs("\033[5;10r", stdout);
+  fflush(stdout);
+  for (int i = 1; i <= 1250; i++) fprintf(stderr, "E%05d\n", i);
+  return 0;
+}
+
 // A crash while the screen is up.
 int crash() {
   put(0, 0, "READY");
@@ -146,5 +160,6 @@ int main(int argc, char** argv) {
   if (mode == "end") return end(argc > 2 ? atoi(argv[2]) : 0);
   if (mode == "args") return args(argc, argv);
   if (mode == "crash") return crash();
+  if (mode == "region") return region();
   return keys();
 }

@@ -226,6 +226,47 @@ TEST_F(Terminal, TerminalIsRestoredOnEveryEnd) {
   }
 }
 
+// What the restore undoes beyond the modes: a scroll region left set is reset
+// to the whole screen, and everything written to standard error while the
+// screen was up comes back afterwards, however much.
+TEST_F(Terminal, RestoreResetsTheScrollRegionAndGivesBackAllHeldErrorOutput) {
+  ASSERT_TRUE(t.start(keyecho + " region 2>err.txt", dir.path(), utf8));
+  ASSERT_TRUE(t.waitfor("READY")) << t.capture();
+  t.type("x");
+  EXPECT_EQ(t.waitexit(), 0);
+  EXPECT_EQ(pane("scroll_region_upper") + " " + pane("scroll_region_lower"), "0 24");
+  std::string err = dir.read("err.txt");
+  std::string want;
+  for (int i = 1; i <= 1250; i++) {
+    char line[16];
+    snprintf(line, sizeof line, "E%05d\n", i);
+    want += line;
+  }
+  EXPECT_EQ(err.size(), want.size());
+  EXPECT_TRUE(err == want) << err.substr(0, 64);
+}
+
+// On the Linux console the cursor's own shape comes back with its reset
+// sequence, the last thing of it the program writes.
+TEST_F(Terminal, LinuxConsoleGetsItsCursorReset) {
+  ASSERT_TRUE(t.start(keyecho + " end 0", dir.path(), {"LC_ALL=C.UTF-8", "TERM=linux"}));
+  ASSERT_TRUE(t.waitfor("READY")) << t.capture();
+  std::string out = dir.file("out.bin");
+  t.tmux({"pipe-pane", "-t", "main", "-o", "cat >>" + out});
+  t.type("x");
+  EXPECT_EQ(t.waitexit(), 0);
+  // The pipe's reader may lag behind the pane: wait for the end of the
+  // lasting rows, which come after the restore.
+  std::string bytes;
+  for (int i = 0; i < 500 && (bytes = dir.read("out.bin")).find("SECOND ROW") == std::string::npos; i++)
+    usleep(10000);
+  ASSERT_NE(bytes.find("SECOND ROW"), std::string::npos) << bytes;
+  size_t reset = bytes.rfind("\033[?0c");
+  ASSERT_NE(reset, std::string::npos) << "no cursor reset";
+  EXPECT_LT(reset, bytes.rfind("LASTING ROW"));
+  EXPECT_EQ(bytes.find("\033[0 q"), std::string::npos) << "no DECSCUSR on the console";
+}
+
 TEST_F(Terminal, LastingRowsStayInTheirColoursAfterExit) {
   ASSERT_NO_FATAL_FAILURE(run("end 0"));
   t.type("x");

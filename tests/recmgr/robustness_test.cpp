@@ -77,3 +77,49 @@ TEST(Robustness, RandomLayoutsAreRefusedOrKeptExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys of 254 and 255 bytes, whole or in two segments: every Get checks the
+// found record against its key value in full, and the values differ only in
+// their last bytes.
+TEST(Robustness, LongestKeysAreServedInFull) {
+  struct Case {
+    const char* what;
+    std::vector<rmtest::KeyDesc> keys;
+    int keylen;
+  };
+  const Case cases[] = {
+      {"one segment of 255", {{{1, 255, kfdup, ktstring}}}, 255},
+      {"one segment of 254", {{{1, 254, 0, ktstring}}}, 254},
+      {"200 and 55", {{{1, 200, 0, ktstring}, {201, 55, kfdesc, ktstring}}}, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testcommon::TempDir dir;
+    RmFile f;
+    ASSERT_EQ(f.make(dir.file("long.dat"), rmtest::createbuffer(260, 1024, c.keys)), 0);
+    std::vector<std::string> values;
+    for (char last : {'m', 'c', 'x', 'a'}) {
+      std::string v(static_cast<size_t>(c.keylen), 'k');
+      v[v.size() - 1] = last;
+      v[v.size() - 2] = static_cast<char>(last + 1);
+      values.push_back(v);
+      std::string rec = v + std::string(static_cast<size_t>(260 - c.keylen), '\0');
+      rec[259] = last;
+      ASSERT_EQ(f.insert(rec), 0);
+    }
+    for (const std::string& v : values) {
+      ASSERT_EQ(f.get(opgetequal, 0, v), 0);
+      EXPECT_EQ(f.rec[259], v.back());
+      EXPECT_EQ(f.key.substr(0, v.size()), v);
+      ASSERT_EQ(f.get(opgetequal + keyonlybias, 0, v), 0);
+    }
+    std::string other(static_cast<size_t>(c.keylen), 'k');
+    EXPECT_EQ(f.get(opgetequal, 0, other), stnotfound);
+    std::string order = rmtest::walk(f, 0, opgetfirst, opgetnext, 259);
+    EXPECT_EQ(order, c.keys[0].size() == 2 ? "xmca" : "acmx");
+  }
+}
+
+}  // namespace

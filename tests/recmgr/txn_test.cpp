@@ -1,6 +1,8 @@
 // Transactions: End keeps the writes of all files, Abort undoes them.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "recmgr/recmgr.h"
 #include "tests/common/tempdir.h"
 #include "tests/recmgr/rmfixture.h"
@@ -155,5 +157,157 @@ TEST_F(Txn, StatusesOfMisplacedTransactionCalls) {
   EXPECT_EQ(txn(opbegin + 200), 0);  // a lock bias on Begin is accepted
   EXPECT_EQ(txn(opend), 0);
 }
+
+}  // namespace
+
+// The transaction rules of refused and failed writes. Outside a user
+// transaction such a write leaves no transaction open: the same handle's next
+// write succeeds, and a second handle on the file writes at once (a write
+// transaction left open would make it wait for the busy timeout and give 84).
+// Inside one, the refused write undoes only itself: the transaction stays
+// open, End keeps the writes around it, Abort undoes them all.
+namespace {
+
+// A key 0 name (unique, not modifiable) and a key 1 code (unique, modifiable).
+std::string coded(const std::string& name, const std::string& code, char tag) {
+  std::string r(12, '\0');
+  r.replace(0, name.size(), name);
+  r.replace(8, code.size(), code);
+  r[11] = tag;
+  return r;
+}
+
+// What a write gives when SQLite refuses one of its statements (the trigger
+// the fixture plants refuses key 1's entry for the value "QQ", after the
+// record row and key 0's entry are stored).
+constexpr int halfwaystatus = stio;
+
+struct RefusedWrite {
+  const char* what;
+  int status;
+  int (*write)(RmFile& f);  // the refused write on a file holding "one" (code AA) and "two" (BB)
+};
+
+const RefusedWrite refusedwrites[] = {
+    {"insert of a repeated unique value", stdupkey, [](RmFile& f) { return f.insert(coded("one", "ZZ", 'x')); }},
+    {"update to another record's unique value", stdupkey,
+     [](RmFile& f) {
+       if (int st = f.get(opgetequal, 0, "one")) return 1000 + st;
+       return f.update(coded("one", "BB", 'x'));
+     }},
+    {"update of a key that is not modifiable", stmodkey,
+     [](RmFile& f) {
+       if (int st = f.get(opgetequal, 0, "one")) return 1000 + st;
+       return f.update(coded("uno", "AA", 'x'));
+     }},
+    {"insert with a short data buffer", stdatabuf,
+     [](RmFile& f) {
+       std::string rec = coded("six", "FF", 'x');
+       uint16_t len = 5;
+       uint8_t key[255] = {};
+       return f.raw(opinsert, rec.data(), &len, key, sizeof key, 0);
+     }},
+    {"insert that fails half-way, below the engine", halfwaystatus,
+     [](RmFile& f) { return f.insert(coded("half", "QQ", 'x')); }},
+    {"update that fails half-way, below the engine", halfwaystatus,
+     [](RmFile& f) {
+       if (int st = f.get(opgetequal, 0, "one")) return 1000 + st;
+       return f.update(coded("one", "QQ", 'x'));
+     }},
+    {"update after a key-only get", stbadpos,
+     [](RmFile& f) {
+       if (int st = f.get(opgetequal + keyonlybias, 0, "one")) return 1000 + st;
+       return f.update(coded("one", "AA", 'x'));
+     }},
+    {"delete after the current record was deleted", stbadpos,
+     [](RmFile& f) {
+       if (int st = f.get(opgetequal, 0, "two")) return 1000 + st;
+       if (int st = f.remove(0)) return 2000 + st;
+       return f.remove(0);
+     }},
+};
+
+class TxnRules : public ::testing::TestWithParam<RefusedWrite> {
+ protected:
+  void SetUp() override {
+    path = dir.file("r.dat");
+    {
+      RmFile made;
+      ASSERT_EQ(made.make(path, rmtest::createbuffer(12, 512, {{{1, 8, 0, ktstring}}, {{9, 2, kfmod, ktstring}}})), 0);
+    }
+    rmtest::sqlonfile(path,
+                      "CREATE TRIGGER halfway BEFORE INSERT ON rmidx WHEN NEW.k = 1 AND "
+                      "hex(NEW.sk) LIKE '5151%' BEGIN SELECT RAISE(ABORT, 'planted'); END;");
+    ASSERT_EQ(f.open(path), 0);
+    ASSERT_EQ(f.insert(coded("one", "AA", '1')), 0);
+    ASSERT_EQ(f.insert(coded("two", "BB", '2')), 0);
+  }
+  std::string tags() { return rmtest::walk(f, 0, opgetfirst, opgetnext, 11); }
+  testcommon::TempDir dir;
+  std::string path;
+  RmFile f;
+};
+
+TEST_P(TxnRules, OutsideATransactionTheRefusedWriteLeavesNoneOpen) {
+  const RefusedWrite& c = GetParam();
+  ASSERT_EQ(c.write(f), c.status);
+  RmFile other;
+  ASSERT_EQ(other.open(path), 0);
+  EXPECT_EQ(other.insert(coded("three", "CC", '3')), 0) << "a second handle's write";
+  EXPECT_EQ(f.insert(coded("four", "DD", '4')), 0) << "the same handle's next write";
+  std::string after = tags();
+  EXPECT_NE(after.find('3'), std::string::npos) << after;
+  EXPECT_NE(after.find('4'), std::string::npos) << after;
+  EXPECT_EQ(after.find('x'), std::string::npos) << after;
+  // A begun transaction is a new one, not the remains of the refused write.
+  EXPECT_EQ(txn(opbegin), 0);
+  EXPECT_EQ(txn(opabort), 0);
+}
+
+TEST_P(TxnRules, InsideATransactionTheRefusedWriteUndoesOnlyItself) {
+  const RefusedWrite& c = GetParam();
+  for (int end : {opend, opabort}) {
+    SCOPED_TRACE(end == opend ? "End" : "Abort");
+    ASSERT_EQ(txn(opbegin), 0);
+    ASSERT_EQ(f.insert(coded("five", "EE", '5')), 0);
+    ASSERT_EQ(c.write(f), c.status);
+    EXPECT_EQ(txn(opbegin), sttxnactive) << "the transaction is still open";
+    ASSERT_EQ(f.insert(coded("six", "GG", '6')), 0);
+    ASSERT_EQ(txn(end), 0);
+    std::string after = tags();
+    EXPECT_EQ(after.find('x'), std::string::npos) << after;
+    if (end == opabort) {
+      EXPECT_EQ(after.find('5'), std::string::npos) << after;
+      EXPECT_EQ(after.find('6'), std::string::npos) << after;
+    } else {
+      EXPECT_NE(after.find('5'), std::string::npos) << after;
+      EXPECT_NE(after.find('6'), std::string::npos) << after;
+    }
+    // Nothing is left open after End or Abort.
+    RmFile other;
+    ASSERT_EQ(other.open(path), 0);
+    EXPECT_EQ(other.insert(coded(end == opend ? "seven" : "eight", end == opend ? "HH" : "II", '7')), 0);
+    ASSERT_EQ(other.close(), 0);
+    if (end == opend) {
+      // Start again from the two records for the Abort round.
+      for (const char* name : {"five", "six", "seven"}) {
+        if (f.get(opgetequal, 0, name) == 0) {
+          EXPECT_EQ(f.remove(0), 0);
+        }
+      }
+      if (f.get(opgetequal, 0, "two") != 0) {
+        EXPECT_EQ(f.insert(coded("two", "BB", '2')), 0);
+      }
+      ASSERT_EQ(tags(), "12");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Refused, TxnRules, ::testing::ValuesIn(refusedwrites),
+                         [](const ::testing::TestParamInfo<RefusedWrite>& i) {
+                           std::string n;
+                           for (const char* p = i.param.what; *p; p++) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return n;
+                         });
 
 }  // namespace

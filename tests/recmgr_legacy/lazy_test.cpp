@@ -183,3 +183,103 @@ TEST(LegacyLazy, CutShortUnderTheReaderGivesAStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t stat32(const std::string& b, size_t at) { return legacygen::get16(b, at) | legacygen::get16(b, at + 2) << 16; }
+
+// Records and the unique counts of the three sample keys from a Stat result.
+std::vector<uint32_t> statcounts(rmtest::RmFile& f) {
+  std::string b;
+  EXPECT_EQ(f.stat(b, 4096), 0);
+  return {stat32(b, 6), stat32(b, 16 + 6), stat32(b, 16 + 16 + 6), stat32(b, 16 + 48 + 6)};
+}
+
+// Stat after records were added under the reader counts the new state, as
+// the own form holding the same records does.
+TEST(LegacyLazy, StatCountsTheRecordsAddedUnderTheReader) {
+  for (int form : {5, 6}) {
+    SCOPED_TRACE(form);
+    Plan a = legacytest::sampleplan(form, 512, false, 20), c = a;
+    for (uint32_t i = 0; i < 12; i++)
+      c.records.push_back(legacytest::samplerecord(3000 + i, "new" + std::to_string(i % 4), i % 2 ? "Kyiv" : "Lima", 1, 0));
+    c.slotorder.clear();
+    testcommon::TempDir dir;
+    lhtest::Pair want = lhtest::makepair(dir, "want", c);
+    rmtest::RmFile own;
+    ASSERT_EQ(own.open(want.ourpath), 0);
+    std::vector<uint32_t> expected = statcounts(own);
+    std::string path = dir.write("S.DAT", legacygen::build(a).bytes);
+    rmtest::RmFile f;
+    openonly(f, path);
+    std::vector<uint32_t> before = statcounts(f);
+    ASSERT_NE(before, expected);
+    overwrite(path, legacygen::build(c).bytes);
+    pastcheck();
+    EXPECT_EQ(statcounts(f), expected);
+  }
+}
+
+// A Get Direct on a key path places currency in the key order; when the
+// record's key changed in place under the reader (the file's counters and
+// size as they were, so only the record tells), the order is read again and
+// the place found in it.
+TEST(LegacyLazy, GetDirectPlacesCurrencyOnARecordChangedInPlace) {
+  Plan a = legacytest::sampleplan(5, 512, false, 12);
+  a.deleted.clear();
+  a.slotorder.clear();
+  Plan b = a;
+  b.records[4] = legacytest::samplerecord(1004, "zzzzz", "Oslo", 0, 0);  // key 1: now the last
+  testcommon::TempDir dir;
+  std::string path = dir.write("P.DAT", legacygen::build(a).bytes);
+  ASSERT_EQ(legacygen::build(a).bytes.size(), legacygen::build(b).bytes.size());
+  rmtest::RmFile f;
+  openonly(f, path);
+  ASSERT_EQ(f.get(opgetequal, 0, idkey(1004)), 0);
+  uint32_t pos = 0;
+  ASSERT_EQ(f.position(&pos), 0);
+  ASSERT_EQ(f.get(opgetfirst, 1), 0);  // key 1's order, built from a
+  overwrite(path, legacygen::build(b).bytes);
+  pastcheck();
+  ASSERT_EQ(f.direct(pos, 1), 0);
+  EXPECT_EQ(got(f), b.records[4]);
+  EXPECT_EQ(f.get(opgetnext, 1), steof) << "the changed record is last in key 1";
+  ASSERT_EQ(f.direct(pos, 1), 0);
+  ASSERT_EQ(f.get(opgetprev, 1), 0);
+  EXPECT_EQ(got(f).substr(4, 6), std::string("gamma\0", 6));
+}
+
+// Keys with few values keep each image once: every record is still found
+// by its own value, the first of the order (the smallest value, in the
+// file's first record) too, as in the own form.
+TEST(LegacyLazy, SharedImagesOfDuplicatesServeEveryValue) {
+  for (int form : {5, 6}) {
+    SCOPED_TRACE(form);
+    Plan s = legacytest::sampleplan(form, 512, false, 0);
+    const char* groups[] = {"bbbbb", "ccccc", "aaaaa"};
+    s.records.push_back(legacytest::samplerecord(1000, "aaaaa", "Oslo", 0, 0));
+    for (uint32_t i = 1; i < 30; i++) s.records.push_back(legacytest::samplerecord(1000 + i, groups[i % 3], "Rome", 0, 0));
+    s.deleted.clear();
+    s.slotorder.clear();
+    testcommon::TempDir dir;
+    lhtest::Pair p = lhtest::makepair(dir, "shared", s);
+    rmtest::RmFile legacy, own;
+    ASSERT_EQ(legacy.open(p.legacypath), 0);
+    ASSERT_EQ(own.open(p.ourpath), 0);
+    for (int k : {1, 2}) {
+      std::multiset<std::string> lw, ow;
+      std::string lkeys, okeys;
+      for (int st = legacy.get(opgetfirst, k); st == 0; st = legacy.get(opgetnext, k)) lw.insert(got(legacy)), lkeys += legacy.key.substr(0, 8) + "|";
+      for (int st = own.get(opgetfirst, k); st == 0; st = own.get(opgetnext, k)) ow.insert(got(own)), okeys += own.key.substr(0, 8) + "|";
+      EXPECT_EQ(lkeys, okeys) << "key " << k;
+      EXPECT_EQ(lw, ow) << "key " << k;
+    }
+    for (const char* g : {"aaaaa", "bbbbb", "ccccc"}) {
+      std::string v = std::string(g) + std::string(1, '\0') + std::string(2, '\0');
+      ASSERT_EQ(legacy.get(opgetequal, 1, v), 0) << g;
+      EXPECT_EQ(got(legacy).substr(4, 5), g);
+    }
+  }
+}
+
+}  // namespace

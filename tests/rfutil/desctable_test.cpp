@@ -104,6 +104,12 @@ TEST_P(DescTable, StatShowsTheWholeLayoutAndDescribeGivesItBack) {
   // describe -> create -> the same stat lines.
   auto d = rfutil({"describe", "new.dat", "again.des"}, dir.path());
   ASSERT_EQ(d.status, 0) << d.err;
+  // The number of preallocated pages is read back from the file.
+  size_t at = c.desc.find("allocation=");
+  if (at != std::string::npos) {
+    std::string word = c.desc.substr(at, c.desc.find_first_of(" \n", at) - at);
+    EXPECT_NE(dir.read("again.des").find(word + " "), std::string::npos) << word << "\n" << dir.read("again.des");
+  }
   auto again = rfutil({"create", "again.dat", "again.des"}, dir.path());
   ASSERT_EQ(again.status, 0) << again.err << dir.read("again.des");
   auto t = rfutil({"stat", "again.dat"}, dir.path());

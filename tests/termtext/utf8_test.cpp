@@ -49,6 +49,9 @@ TEST(Utf8Decode, EveryRangeEdge) {
       {{0xF4, 0x90, 0x80, 0x80}, -1, 0},  // U+110000
       {{0xF5, 0x80, 0x80, 0x80}, -1, 0},
       {{0xFF}, -1, 0},
+      {{0xC0}, -1, 0},                    // a lone 0xC0 at the end: never a character
+      {{0xC1}, -1, 0},
+      {{0xF5}, -1, 0},
       {{0x80}, -1, 0},                    // a continuation byte alone
       {{0xC3, 0x41}, -1, 0},              // a start byte without its continuation
       {{0xE2, 0x96}, 0, 0},               // cut: the bytes so far are valid

@@ -10,7 +10,8 @@ namespace {
 constexpr size_t maxcomment = 5120;
 
 // Lower-cases ASCII letters.
-std::string lower(std::string s) {
+std::string lower(std::string_view v) {
+  std::string s(v);
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
@@ -19,7 +20,7 @@ std::string lower(std::string s) {
 int isgap(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
 // Lines counted up to offset.
-int lineat(const std::string& text, size_t offset) {
+int lineat(std::string_view text, size_t offset) {
   int line = 1;
   for (size_t i = 0; i < offset && i < text.size(); ++i) line += text[i] == '\n';
   return line;
@@ -28,7 +29,7 @@ int lineat(const std::string& text, size_t offset) {
 }  // namespace
 
 // Splits the text into elements; "type=unsigned binary" stays one element.
-Elements::Elements(const std::string& text, const std::string& filename) : file(filename) {
+Elements::Elements(std::string_view text, const std::string& filename) : file(filename) {
   size_t at = 0, end = text.size();
   while (end > 0 && (text[end - 1] == 0x1A || isgap(text[end - 1]))) --end;
   while (at < end && isgap(text[at])) ++at;
@@ -44,7 +45,7 @@ Elements::Elements(const std::string& text, const std::string& filename) : file(
     if (at >= end) break;
     size_t stop = at;
     while (stop < end && !isgap(text[stop])) ++stop;
-    std::string word = text.substr(at, stop - at);
+    std::string word(text.substr(at, stop - at));
     int line = lineat(text, at);
     size_t eq = word.find('=');
     if (eq == std::string::npos || eq == 0)

@@ -2,6 +2,7 @@
 // The elements of a description file as a sequence to read in order.
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct Element {
@@ -15,7 +16,7 @@ class Elements {
  public:
   // Splits the text (after an opening /* */ comment; a trailing Ctrl-Z is
   // ignored); throws Failure for an element without "=".
-  Elements(const std::string& text, const std::string& filename);
+  Elements(std::string_view text, const std::string& filename);
   // The value of the next element when it has this keyword (consumed), else null.
   const std::string* take(const char* keyword);
   // The value of the next element, which must have this keyword.

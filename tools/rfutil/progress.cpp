@@ -7,6 +7,8 @@
 
 namespace {
 
+ProgressClock now = std::chrono::steady_clock::now;
+
 // "1:02:03" or "2:03".
 std::string clock(double seconds) {
   long s = seconds < 0 ? 0 : static_cast<long>(seconds + 0.5);
@@ -18,9 +20,11 @@ std::string clock(double seconds) {
 
 }  // namespace
 
+void progressclock(ProgressClock clock) { now = clock ? clock : std::chrono::steady_clock::now; }
+
 Progress::Progress(const char* v, unsigned long long t)
     : verb(v), total(t), on(isatty(2) == 1) {
-  start = last = std::chrono::steady_clock::now();
+  start = last = now();
 }
 
 Progress::~Progress() { finish(); }
@@ -34,9 +38,9 @@ void Progress::finish() {
 
 void Progress::tick(unsigned long long done, double fraction) {
   if (!on || (++calls & 255) != 0) return;
-  auto now = std::chrono::steady_clock::now();
-  if (now - last < std::chrono::seconds(1)) return;
-  last = now;
+  auto at = now();
+  if (at - last < std::chrono::seconds(1)) return;
+  last = at;
   show(done, fraction);
 }
 

@@ -6,6 +6,10 @@
 #include <chrono>
 #include <string>
 
+// The clock progress reads, steady_clock::now unless a test sets its own.
+using ProgressClock = std::chrono::steady_clock::time_point (*)();
+void progressclock(ProgressClock clock);
+
 class Progress {
  public:
   // verb ("saved"); total records, 0 when unknown.
