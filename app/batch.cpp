@@ -30,12 +30,6 @@ constexpr uint16_t endpause = 0;
 constexpr uint16_t endpause = 500;
 #endif
 
-// ASCII upper case of one character; other bytes unchanged.
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-// ASCII lower case of one character.
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
 // The white space of the C library's isspace in the "C" locale.
 int iswhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -71,11 +65,11 @@ void optionword(char* option, int* mark, int16_t* longfile, const char* word) {
     *mark = 1;
     if (len == 0) copyz(option, "s", optsize);
     else if (len < size_t(optsize)) copyz(option, word, optsize);
-    else if (upper(word[0]) == 'F') *longfile = 1;
+    else if (asciiupper(word[0]) == 'F') *longfile = 1;
     return;
   }
   if (strlen(option) + len < size_t(optsize)) strcat(option, word);
-  else if (upper(option[0]) == 'F') *longfile = 1;
+  else if (asciiupper(option[0]) == 'F') *longfile = 1;
 }
 
 // Looks up the definition of a 26-byte name by key 0 into the definition
@@ -134,7 +128,7 @@ int16_t batchprinter() {
 
 // One batch run of the slash command line: lookups, destination, report.
 int16_t batchrun(char kind, BatchArgs* args) {
-  args->option[0] = upper(args->option[0]);
+  args->option[0] = asciiupper(args->option[0]);
   int16_t found = batchfind(kind, args->uid, args->name);
   if (found != batchdone) return found;
   if (!batchdest(args->option)) return batchnoprint();
@@ -158,8 +152,8 @@ void normuid(char* uid) {
     int mark = 1;
     for (char* p = uid; *p; p++) {
       if (*p == ' ') mark = 1;
-      else if (mark) *p = upper(*p), mark = 0;
-      else *p = lower(*p);
+      else if (mark) *p = asciiupper(*p), mark = 0;
+      else *p = asciilower(*p);
     }
   }
   std::memset(uid + len, 0, uidsize - len);
@@ -189,7 +183,7 @@ void gatherargs(BatchArgs* args, int argc, char** argv, int first, int withuid) 
 // Report destination from the option's first letter (F file, P printer,
 // S screen); 0 when the printer could not be opened.
 int16_t batchdest(char* option) {
-  option[0] = upper(option[0]);
+  option[0] = asciiupper(option[0]);
   switch (option[0]) {
     case 'F':
       batchfile(option + 1);
@@ -224,7 +218,7 @@ int16_t batchprinted(int16_t notice) {
 }
 
 void lookupform(char* uid, char* name) {
-  for (char* p = name; *p; p++) *p = upper(*p);
+  for (char* p = name; *p; p++) *p = asciiupper(*p);
   if (uid) normuid(uid);
 }
 

@@ -1,78 +1,30 @@
-# The layers' libraries must not depend on each other in a cycle: a library
-# that links one above it (directly or through others) stops configure, with
-# the cycle named. CMake itself would link such a cycle of static libraries
-# by repeating them, and the layering would be lost without a word.
+# The table of layers, from the bottom up: the one place that says which
+# folder and library lies in which layer and which layers each may use. The
+# build holds the code to it (cmake/layering.cmake): configure refuses a link
+# to a library of a layer not in USES, and the build refuses a call into one
+# and any #include with ".." in its path. docs/ARCHITECTURE.md shows the same
+# table, and a test (build.LayerTableInDocs) compares the two.
 #
-#   rodazir_check_layers()
-#
-# is called once, after every folder has been added.
+# A new library in a folder of a layer below is placed by its folder. A new
+# folder needs a line here: its PATHS in the layer it joins, or a new
+# rodazir_layer() line after the layers it uses, named in the USES of those
+# that use it.
+include(${CMAKE_CURRENT_LIST_DIR}/layering.cmake)
 
-# The library targets defined in dir and the folders below it, into out.
-function(rodazir_libraries dir out)
-  set(found)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(t ${targets})
-    get_target_property(type ${t} TYPE)
-    if(type MATCHES "_LIBRARY$")
-      list(APPEND found ${t})
-    endif()
-  endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub ${subdirs})
-    rodazir_libraries(${sub} below)
-    list(APPEND found ${below})
-  endforeach()
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
-# The project libraries that library t links, into out.
-function(rodazir_library_links t out)
-  set(links)
-  get_target_property(type ${t} TYPE)
-  if(NOT type STREQUAL "INTERFACE_LIBRARY")
-    get_target_property(own ${t} LINK_LIBRARIES)
-    if(own)
-      list(APPEND links ${own})
-    endif()
-  endif()
-  get_target_property(iface ${t} INTERFACE_LINK_LIBRARIES)
-  if(iface)
-    list(APPEND links ${iface})
-  endif()
-  set(result)
-  # A static library's private links stand in LINK_LIBRARIES as they are (and
-  # again in its interface as $<LINK_ONLY:...>, which is not a name here).
-  foreach(l ${links})
-    if(l IN_LIST rodazir_all_libraries AND NOT l IN_LIST result)
-      list(APPEND result ${l})
-    endif()
-  endforeach()
-  set(${out} ${result} PARENT_SCOPE)
-endfunction()
-
-# Depth-first walk from t; path is the chain of libraries that led to it.
-function(rodazir_walk_layers t path)
-  if(t IN_LIST path)
-    list(APPEND path ${t})
-    list(JOIN path " -> " chain)
-    message(FATAL_ERROR "libraries link each other in a cycle: ${chain}")
-  endif()
-  get_property(done GLOBAL PROPERTY rodazir_layers_done)
-  if(t IN_LIST done)
-    return()
-  endif()
-  list(APPEND path ${t})
-  rodazir_library_links(${t} links)
-  foreach(l ${links})
-    rodazir_walk_layers(${l} "${path}")
-  endforeach()
-  set_property(GLOBAL APPEND PROPERTY rodazir_layers_done ${t})
-endfunction()
-
-function(rodazir_check_layers)
-  rodazir_libraries(${CMAKE_SOURCE_DIR} rodazir_all_libraries)
-  set_property(GLOBAL PROPERTY rodazir_layers_done "")
-  foreach(t ${rodazir_all_libraries})
-    rodazir_walk_layers(${t} "")
-  endforeach()
-endfunction()
+rodazir_layer(safefile   PATHS safefile)
+rodazir_layer(termtext   PATHS termtext)
+rodazir_layer(platform   PATHS platform            USES termtext)
+rodazir_layer(support    PATHS support             USES platform termtext)
+rodazir_layer(screen     PATHS screen              USES platform support)
+rodazir_layer(vocabulary PATHS recmgr/codes.h recmgr/codes.cpp recmgr/byteorder.h
+                         TARGETS recmgrcodes)
+rodazir_layer(legacy     PATHS recmgr/legacy       USES vocabulary)
+rodazir_layer(recmgr     PATHS recmgr              USES vocabulary legacy safefile)
+rodazir_layer(recfile    PATHS recfile             USES recmgr vocabulary support)
+rodazir_layer(pqrecords  PATHS pqrecords)
+rodazir_layer(app        PATHS app                 USES recfile recmgr vocabulary pqrecords screen platform
+                                                        support termtext safefile)
+rodazir_layer(fatalbox   PATHS fatalbox            USES screen support platform)
+rodazir_layer(tools      PATHS tools               USES recmgr vocabulary pqrecords termtext safefile)
+rodazir_layer(programs   PATHS app/main.cpp TARGETS rodazir USES app fatalbox)
+rodazir_layer(tests      PATHS tests bench         USES ALL)

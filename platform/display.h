@@ -51,6 +51,13 @@ int shapeofscanlines(int start, int end);
 // The cursor position kept by pc.cpp.
 void cursorpos(int* col, int* row);
 
+// The scan lines of the last setcursortype (6 and 7 before the first).
+void cursorlines(int* start, int* end);
+
+// Starts with display d, a test's own (which may hand the work on to the
+// headless display): like startheadless() without arguments.
+void startwith(Display* d);
+
 // Ends the program at once with status: the display restored, held error
 // output printed. Used for Ctrl-C typed as a key.
 [[noreturn]] void quit(int status);

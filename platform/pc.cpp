@@ -32,6 +32,7 @@ constexpr std::array<uint8_t, screenbytes> blankscreen() {
 std::array<uint8_t, screenbytes> buffer = blankscreen();
 int curcol = 0, currow = 0;
 Display* display = nullptr;
+int cursorstart = 6, cursorend = 7;  // scan lines of the last setcursortype
 bool ended = false;
 int lastingfd = 1;
 long long lastshown = 0;  // milliseconds of the last show()
@@ -77,6 +78,12 @@ void startheadless(int argc, char** argv) {
   begin(headlessdisplay(), argc, argv);
 }
 
+void startwith(Display* d) {
+  std::setlocale(LC_ALL, "");
+  if (!display) headlessinput(-1);
+  begin(d, 0, nullptr);
+}
+
 void finish() {
   if (!display || ended) return;
   ended = true;
@@ -111,6 +118,8 @@ int shapeofscanlines(int startline, int endline) {
 }
 
 void setcursortype(int startline, int endline) {
+  cursorstart = startline;
+  cursorend = endline;
   if (display && !ended) display->shape(shapeofscanlines(startline, endline));
 }
 
@@ -126,6 +135,11 @@ void setcursor(int col, int row) {
 }
 
 void cursorpos(int* col, int* row) { getcursor(col, row); }
+
+void cursorlines(int* start, int* end) {
+  *start = cursorstart;
+  *end = cursorend;
+}
 
 void bell() {
   if (display && !ended) display->beep();

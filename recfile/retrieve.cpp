@@ -9,19 +9,17 @@
 #include "recmgr/codes.h"
 #include "support/fatal.h"
 #include "support/keyboard.h"
+#include "support/text.h"
 
 namespace {
 
 using namespace recmgr;
 
-// Folds A-Z onto a-z; every other byte stays as it is.
-int fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
-
 // Compares two keys as zero-terminated texts of at most len bytes: 1 when equal.
 int samekey(const char* a, const char* b, uint16_t len, int16_t exact) {
   for (uint16_t i = 0; i < len; ++i) {
     int x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (!exact) x = fold(static_cast<unsigned char>(x)), y = fold(static_cast<unsigned char>(y));
+    if (!exact) x = asciilower(x), y = asciilower(y);
     if (x != y) return 0;
     if (x == 0) return 1;
   }

@@ -1,6 +1,6 @@
 #pragma once
 // Little-endian 16- and 32-bit values in the Create/Stat buffers and position
-// blocks.
+// blocks; big-endian ones in the SQLite database header (recmgr/probe.cpp).
 #include <cstdint>
 
 namespace recmgr {
@@ -22,5 +22,11 @@ inline void put32(uint8_t* p, uint32_t v) {
   put16(p, static_cast<uint16_t>(v));
   put16(p + 2, static_cast<uint16_t>(v >> 16));
 }
+
+// Big-endian 16-bit value at p.
+inline uint16_t get16be(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+// Big-endian 32-bit value at p.
+inline uint32_t get32be(const uint8_t* p) { return (uint32_t(get16be(p)) << 16) | get16be(p + 2); }
 
 }  // namespace recmgr

@@ -170,9 +170,9 @@ const char* keytypename(int code);
 // 1 when this engine can index a key of that type code.
 int keytypeok(int code);
 
-// Status for a segment of this sort type and length: 0, 49 for a type without
-// an order here, 29 for a length the type does not allow (defined with the
-// sort rules, in collate.cpp).
+// Status for a segment of this sort type and length: stok, stkeytype for a
+// type without an order here, stkeylen for a length the type does not allow
+// (defined with the sort rules, in collate.cpp).
 int keytypecheck(int type, int len);
 
 // Short English text for a status code ("file not found"), "" when it has none.

@@ -75,13 +75,13 @@ void noteoutofmemory();
 void clearoutofmemory();
 
 // Handle table (handles.cpp).
-// The open file of a position block, or status 3.
+// The open file of a position block, or stnotopen.
 int findfile(const uint8_t* pos, OpenFile** out);
 // Puts an open file into a free slot and fills the position block.
 int addfile(std::unique_ptr<OpenFile> f, uint8_t* pos);
 // Closes the file of a valid position block and clears the block.
 void dropfile(uint8_t* pos);
-// Status 88 when the file is open here in a mode that excludes the new one.
+// stbadmode when the file is open here in a mode that excludes the new one.
 int openconflict(dev_t dev, ino_t ino, int mode);
 // Calls fn for every open file.
 void eachfile(void (*fn)(OpenFile&));
@@ -89,9 +89,9 @@ void eachfile(void (*fn)(OpenFile&));
 // Data buffer helpers (handles.cpp).
 // The data buffer's length on entry (0 without a buffer).
 int datacap(const Call& c);
-// Copies as much of n bytes as the data buffer holds; 22 when cut short.
+// Copies as much of n bytes as the data buffer holds; stdatabuf when cut short.
 int putdata(Call& c, const void* src, int n);
-// Writes the record's key value into the key buffer; 21 when it is too short.
+// Writes the record's key value into the key buffer; stkeybuf when it is too short.
 int putkey(Call& c, const Key& key, const uint8_t* rec);
 // Stores a record position: the most significant word first, each word
 // little-endian.
@@ -116,22 +116,22 @@ void walkdropall();
 uint64_t heldread(sqlite3* db);
 
 // Write transactions (txn.cpp).
-// Opens a write: status 46 on a read-only file, 84 when the database is locked.
+// Opens a write: staccess on a read-only file, streclocked when the database is locked.
 int writebegin(OpenFile& f);
-// Closes a write opened by writebegin: kept when status is 0, else undone.
+// Closes a write opened by writebegin: kept when status is stok, else undone.
 // Returns the status of the write (or of its commit).
 int writeend(OpenFile& f, int status);
 // Begin Transaction (19).
 int txnbegin();
 // End Transaction (20): commits every file written since Begin. A commit
-// that fails for a full disk says so (18); any other failure is 36.
+// that fails for a full disk says so (stdiskfull); any other failure is sttxn.
 int txnend();
 // Abort Transaction (21): undoes every write since Begin.
 int txnabort();
 void txnclose(OpenFile& f);
 
 // The key number, key buffer and file kind rules of a call (rules.cpp):
-// 0 when the operation may run.
+// stok when the operation may run.
 int checkrules(const Call& c);
 
 // Operations, each returning a status.

@@ -12,7 +12,7 @@ namespace recmgr {
 namespace {
 
 std::string openwhy;    // why the last Open failed, "" when it gave no reason
-std::string damagewhy;  // why the last operation on a legacy file gave status 2
+std::string damagewhy;  // why the last operation on a legacy file gave stio
 int nomem = 0;          // the current call met SQLITE_NOMEM
 
 }  // namespace

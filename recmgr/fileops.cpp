@@ -14,7 +14,7 @@ namespace recmgr {
 namespace {
 
 // The file name in a key buffer: up to the first zero, trailing blanks cut;
-// returns a status (11 for an empty name).
+// returns a status (stbadname for an empty name).
 int keyname(const Call& c, std::string& name) {
   if (!c.key || c.keylen <= 0) return stbadname;
   const char* p = reinterpret_cast<const char*>(c.key);

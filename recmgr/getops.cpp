@@ -90,7 +90,7 @@ int inorder(const OpenFile& f, const Call& c, const std::string& image, const st
 
 // Takes the found entry: the record into the data buffer (unless key-only),
 // its key into the key buffer, and the currency. An entry that breaks the
-// key's order, or (with checkrec) disagrees with its record, is status 2.
+// key's order, or (with checkrec) disagrees with its record, is stio.
 // Returns a status.
 int takefound(OpenFile& f, Call& c, const std::string& image, const std::string& sk, int64_t seq, uint32_t id,
               const uint8_t* rec, int reclen, bool checkrec) {
@@ -157,7 +157,7 @@ int placeon(OpenFile& f, int k, uint32_t id, const uint8_t* rec) {
   return (rc == SQLITE_ROW || rc == SQLITE_DONE) ? stok : sqlstatus(rc, streclocked);
 }
 
-// The record at id: copied into out; 43 when there is none.
+// The record at id: copied into out; stbadaddr when there is none.
 int recordat(OpenFile& f, uint32_t id, std::vector<uint8_t>& out) {
   if (f.legacy) return legacydirect(f, id, out);
   int st = readrecord(f.store, id, out);

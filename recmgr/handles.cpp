@@ -2,7 +2,7 @@
 //
 // A position block holds a tag, the slot of the file in the table and a check
 // value drawn when the file was opened: a block that was never filled, was
-// closed or was overwritten fails one of the three and gives status 3.
+// closed or was overwritten fails one of the three and gives stnotopen.
 #include <cstring>
 #include <random>
 #include <vector>

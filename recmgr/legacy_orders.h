@@ -47,8 +47,8 @@ int64_t seqof(const Order& o, const Order::Ent& e);
 int cmpimage(const uint8_t* a, size_t an, const uint8_t* b, size_t bn);
 
 // Builds the orders of the keys in want into orders[k] by one pass of rd over
-// the data pages; expect is the likely number of records. Returns 0, or 2
-// with its reason kept for damagereason().
+// the data pages; expect is the likely number of records. Returns stok, or
+// stio with its reason kept for damagereason().
 int buildorders(legacy::Reader& rd, const FileDef& def, const std::vector<int>& want, size_t expect,
                 Orders& orders);
 
@@ -59,7 +59,7 @@ int64_t search(const Order& o, StmtId kind, const std::string& sk, int64_t seq);
 // The distinct value count of every key into unique: from its order when it
 // is built; the record count for a key without duplicates and without a null
 // rule; else from one pass for all other keys that keeps only a digest of
-// each image (no order is built). Returns 0, or 2 as buildorders does.
+// each image (no order is built). Returns stok, or stio as buildorders does.
 int countunique(legacy::Reader& rd, const FileDef& def, const Orders& orders, size_t expect,
                 std::vector<uint32_t>& unique);
 

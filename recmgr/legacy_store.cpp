@@ -56,7 +56,7 @@ std::string layoutproblem(const FileDef& def, int st) {
   return std::string("its layout cannot be served here: ") + statustext(st);
 }
 
-// The engine's layout of a legacy file; returns 0, or 30 with the reason.
+// The engine's layout of a legacy file; returns stok, or stnotours with the reason.
 int enginelayout(const legacy::Layout& lf, FileDef& def, std::string& why) {
   def.reclen = lf.reclen;
   def.pagesize = lf.pagesize;
@@ -136,8 +136,8 @@ int ensure(OpenFile& f, int k) {
 }
 
 // Reads the record of entry e and checks that it still holds the entry's
-// image. Returns 0; 43 when no record with that image lies at the entry's
-// position (the file changed); or the damage status.
+// image. Returns stok; stbadaddr when no record with that image lies at the
+// entry's position (the file changed); or the damage status.
 int fetch(OpenFile& f, int k, const Order& o, const Ent& e, Found& out) {
   std::string why;
   int st = f.legacy->rd.record(e.pos, out.rec, why);

@@ -1,7 +1,7 @@
 #pragma once
 // Serving a legacy record file lazily. Open reads only the file's header and
 // tables (legacy::Reader); the engine keeps an empty read-only store of its
-// own form in memory for the layout (every write gives 46). A key's order is
+// own form in memory for the layout (every write gives staccess). A key's order is
 // built the first time an operation uses the key, by one pass over the data
 // pages that keeps, per record, only the key's sort image (the engine's
 // collation code) and the record's position; records are read from the file
@@ -17,7 +17,7 @@
 // change the header and tables are read again and the orders are dropped,
 // to be built anew at their next use, and the operation runs again on the
 // new state; an operation returns a record of one state or a status. When
-// the new state cannot be read (truncated, damaged) the status is 2.
+// the new state cannot be read (truncated, damaged) the status is stio.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,9 +37,9 @@ struct Found {
   std::vector<uint8_t> rec;
 };
 
-// Opens the legacy file at path into f (form, version, layout). Returns 0, or
-// the Open status with a one-line reason in why: 30 for a form that cannot be
-// served, 2 for a damaged file, and the reader's other statuses.
+// Opens the legacy file at path into f (form, version, layout). Returns stok,
+// or the Open status with a one-line reason in why: stnotours for a form that
+// cannot be served, stio for a damaged file, and the reader's other statuses.
 int legacyopen(const char* path, OpenFile& f, std::string& why);
 
 // Stat (15) on a legacy file. With wantcounts its unique value counts come
@@ -54,7 +54,7 @@ int legacystatcall(OpenFile& f, Call& c, int wantcounts);
 int legacylookup(OpenFile& f, StmtId kind, int k, const std::string& sk, int64_t seq, Found& out,
                  int* found);
 
-// The record at position id; 43 when none lies there.
+// The record at position id; stbadaddr when none lies there.
 int legacydirect(OpenFile& f, uint32_t id, std::vector<uint8_t>& rec);
 
 // The place (image, sequence) of the record at id with record bytes rec in

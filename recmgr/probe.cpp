@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "recmgr/byteorder.h"
 #include "recmgr/codes.h"
 #include "recmgr/journal.h"
 #include "recmgr/legacy/legacy.h"
@@ -17,9 +18,29 @@
 namespace recmgr {
 namespace {
 
+// The database header as this reader relies on it: the first 100 bytes of
+// every SQLite database, integers big-endian.
+//   0   16 bytes  "SQLite format 3" and its zero
+//   16  u16  page size: a power of two from 512 to 32768, or 1 for 65536
+//   18  u8   write version, 19 u8 read version: 1 rollback journal, 2 WAL
+//            (Create sets the rollback journal, so ours have 1 and 1)
+//   24  u32  change counter, bumped by every committed write
+//   28  u32  size of the database in pages; to be believed only when
+//            nonzero and the change counter equals the version-valid-for
+//            number at 92 (an older library may have changed the file
+//            without updating it)
+//   68  u32  application id: appid (probe.h) on every file of ours
+//   92  u32  version-valid-for: the change counter when 28 was last written
 constexpr char sqlitemagic[] = "SQLite format 3";  // with its zero: 16 bytes
 constexpr int headersize = 100;
-constexpr int rollbackversion = 1;  // header bytes 18/19: 1 rollback journal, 2 WAL
+constexpr int hdrpagesize = 16;
+constexpr int hdrwriteversion = 18;
+constexpr int hdrreadversion = 19;
+constexpr int hdrchangecount = 24;
+constexpr int hdrpagecount = 28;
+constexpr int hdrappid = 68;
+constexpr int hdrvalidfor = 92;
+constexpr int rollbackversion = 1;
 
 // Status for an errno from opening or reading.
 int errnostatus(int err) {
@@ -44,12 +65,7 @@ int readhead(int fd, uint8_t* buf, int n) {
   return got;
 }
 
-// Big-endian 32-bit value at p.
-unsigned get32be(const uint8_t* p) {
-  return (unsigned(p[0]) << 24) | (unsigned(p[1]) << 16) | (unsigned(p[2]) << 8) | p[3];
-}
-
-// The legacy form of a head that is not one of ours: 0, or 30 for neither form.
+// The legacy form of a head that is not one of ours: stok, or stnotours for neither form.
 int legacyform(const uint8_t* head, int n, FileForm* form) {
   int f = legacy::format(head, static_cast<size_t>(n));
   if (f != formpre6 && f != formv6) return stnotours;
@@ -57,8 +73,8 @@ int legacyform(const uint8_t* head, int n, FileForm* form) {
   return stok;
 }
 
-// Sorts a file head: 0 with its form, 30 for no record file, 2 for one of
-// ours that is malformed.
+// Sorts a file head: stok with its form, stnotours for no record file, stio
+// for one of ours that is malformed.
 int classify(const uint8_t* head, int n, FileForm* form) {
   int magiclen = static_cast<int>(sizeof sqlitemagic);
   if (n < magiclen) {
@@ -68,8 +84,8 @@ int classify(const uint8_t* head, int n, FileForm* form) {
   }
   if (std::memcmp(head, sqlitemagic, static_cast<size_t>(magiclen)) != 0) return legacyform(head, n, form);
   if (n < headersize) return stio;
-  if (get32be(head + 68) != appid) return stnotours;
-  if (head[18] != rollbackversion || head[19] != rollbackversion) return stio;
+  if (get32be(head + hdrappid) != appid) return stnotours;
+  if (head[hdrwriteversion] != rollbackversion || head[hdrreadversion] != rollbackversion) return stio;
   *form = formours;
   return stok;
 }
@@ -78,12 +94,12 @@ int classify(const uint8_t* head, int n, FileForm* form) {
 // page: the database library would read the missing bytes as zeros and serve
 // changed or missing records as sound ones.
 int cutshort(const uint8_t* head, off_t size) {
-  unsigned pagesize = (unsigned(head[16]) << 8) | head[17];
+  unsigned pagesize = get16be(head + hdrpagesize);
   if (pagesize == 1) pagesize = 65536;
   if (pagesize < 512 || (pagesize & (pagesize - 1)) != 0) return 1;
   if (size % off_t(pagesize) != 0) return 1;
-  unsigned pages = get32be(head + 28);
-  int countvalid = pages != 0 && std::memcmp(head + 24, head + 92, 4) == 0;
+  unsigned pages = get32be(head + hdrpagecount);
+  int countvalid = pages != 0 && get32be(head + hdrchangecount) == get32be(head + hdrvalidfor);
   return countvalid && off_t(pages) * off_t(pagesize) > size ? 1 : 0;
 }
 

@@ -8,7 +8,7 @@ namespace recmgr {
 constexpr int posblocksize = 128;  // bytes of a position block
 
 // Carries out one operation with the resident manager's parameter block
-// semantics and returns its status (0 success).
+// semantics and returns its status (stok on success).
 //   op      operation code including key-only (+50) and lock biases (+100..+400)
 //   pos     the file's 128-byte position block (Open fills it, later calls pass it)
 //   data    data buffer; *datalen is its length on entry and the length of the

@@ -37,7 +37,7 @@ int addentry(Store& s, int k, const std::string& sk, int64_t seq, uint32_t id);
 // Removes a record's entry from key k, counting a unique value that is gone.
 int dropentry(Store& s, int k, const std::string& sk, uint32_t id);
 
-// Reads a record by position; 8 when it is gone.
+// Reads a record by position; stbadpos when it is gone.
 int readrecord(Store& s, uint32_t id, std::vector<uint8_t>& rec);
 
 // Fills the autoincrement segments of the record that hold 0.

@@ -3,12 +3,12 @@
 // rule its sibling skips and nothing is written before a refusal.
 //
 //   - a key-only file (file flag 0x0010) has no data records to step through,
-//     update or delete: Step, Update and Delete give 41;
-//   - a data-only file (no keys) has no key path: the keyed Gets give 41;
-//   - an operation that takes a key number gives 6 for one the file lacks;
+//     update or delete: Step, Update and Delete give stnotallowed;
+//   - a data-only file (no keys) has no key path: the keyed Gets give stnotallowed;
+//   - an operation that takes a key number gives stbadkeynum for one the file lacks;
 //     Insert, Update and Get Direct also take -1, the form that leaves the
 //     key buffer and logical currency alone;
-//   - an operation that returns a key value gives 21 when the key buffer is
+//   - an operation that returns a key value gives stkeybuf when the key buffer is
 //     shorter than that key (not with -1, which returns none).
 #include "recmgr/codes.h"
 #include "recmgr/engine.h"

@@ -64,7 +64,7 @@ int opsteprec(Call& c) {
   const void* rec = sqlite3_column_blob(q, 1);
   int reclen = sqlite3_column_bytes(q, 1);
   // A damaged table page could give back a position not past the current
-  // one: status 2, and the currency stays where it was.
+  // one: stio, and the currency stays where it was.
   if ((id == sqstepnext && rid <= f->pid) || (id == sqstepprev && rid >= f->pid)) {
     sqlite3_reset(q);
     return stio;

@@ -63,7 +63,7 @@ struct Store {
 constexpr int busyms = 3000;
 
 // Creates a new, empty record file with the layout; replace=0 refuses an
-// existing file (status 59). Returns a status.
+// existing file (stexists). Returns a status.
 int storecreate(const char* path, const FileDef& def, int replace);
 
 // Opens an existing record file; readonly=1 never writes. Returns a status.
@@ -88,7 +88,7 @@ sqlite3_stmt* storestmt(Store& st, StmtId id);
 // SQLITE_NOMEM is remembered for outofmemory() (fileform.h).
 int sqlstatus(int rc, int lockstatus);
 
-// Status of a statement storestmt could not prepare (84 for a lock).
+// Status of a statement storestmt could not prepare (streclocked for a lock).
 int preparestatus(Store& st);
 
 // Steps a statement that returns no rows and resets it; returns a status.

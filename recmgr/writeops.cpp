@@ -11,7 +11,7 @@ namespace recmgr {
 namespace {
 
 // The record bytes a write stores: the fixed length, or for variable-length
-// files the whole buffer. 22 when the buffer is shorter than the fixed part.
+// files the whole buffer. stdatabuf when the buffer is shorter than the fixed part.
 int takerecord(const OpenFile& f, const Call& c, std::vector<uint8_t>& rec) {
   int cap = datacap(c);
   const FileDef& def = f.store.def;
@@ -21,7 +21,7 @@ int takerecord(const OpenFile& f, const Call& c, std::vector<uint8_t>& rec) {
   return stok;
 }
 
-// Status 5 when a new entry would repeat a value of a key without duplicates.
+// stdupkey when a new entry would repeat a value of a key without duplicates.
 int checkunique(Store& s, const std::vector<Entry>& entries, const std::vector<Entry>* old) {
   for (size_t k = 0; k < entries.size(); k++) {
     if (!entries[k].present || keydups(s.def.keys[k])) continue;
@@ -55,7 +55,7 @@ int storerecord(Store& s, const std::vector<uint8_t>& rec, const std::vector<Ent
   return st == stok ? setcounts(s, nrecs + 1, seq) : st;
 }
 
-// Status 10 when a segment that is not modifiable changes.
+// stmodkey when a segment that is not modifiable changes.
 int checkmodifiable(const FileDef& def, const uint8_t* oldrec, const uint8_t* newrec) {
   for (const Key& key : def.keys)
     for (const Segment& g : key.segs)

@@ -47,7 +47,7 @@ int filtered(const Field& f, uint16_t k) {
 // The character a key stores: its low byte, upper-cased with fieldupper.
 char stored(const Field& f, uint16_t k) {
   char c = static_cast<char>(k & 0xFF);
-  if ((f.flags & fieldupper) && c >= 'a' && c <= 'z') c = c - 'a' + 'A';
+  if (f.flags & fieldupper) c = asciiupper(c);
   return c;
 }
 

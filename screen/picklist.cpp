@@ -53,15 +53,12 @@ void draw(const List& l) {
   }
 }
 
-// Upper-cases an ASCII lower-case letter.
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 // Index of the first entry matching c at the search column, or -1.
 int16_t match(const List& l, int c) {
   for (int16_t i = 0; i < l.count; ++i) {
     const char* t = l.items[i];
     if (static_cast<int16_t>(strlen(t)) < l.column) continue;
-    if (upper(static_cast<uint8_t>(t[l.column])) != c) continue;
+    if (asciiupper(static_cast<uint8_t>(t[l.column])) != c) continue;
     if (l.column == l.start || isprefix(l.prefix, t + l.start)) return i;
   }
   return -1;
@@ -86,7 +83,7 @@ int16_t extend(List& l, int c) {
 
 // Letter search for key k; selects and shows the entry found.
 void search(List& l, uint16_t k) {
-  int c = upper(k & 0xFF);
+  int c = asciiupper(k & 0xFF);
   int16_t i = extend(l, c);
   if (i < 0 && l.column != l.start) {
     restart(l);

@@ -26,8 +26,7 @@ std::tm localnow() {
 
 // Converts the ASCII letters of text to upper case.
 void upcase(char* text) {
-  for (; *text; ++text)
-    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 32);
+  for (; *text; ++text) *text = asciiupper(*text);
 }
 
 // The longest valid date text is "September 30, 9999" (18 characters); the

@@ -6,12 +6,6 @@
 namespace {
 constexpr unsigned char eofmark = 26;
 
-// Folds A-Z onto a-z; every other code stays.
-unsigned char fold(char c) {
-  auto u = static_cast<unsigned char>(c);
-  return (u >= 'A' && u <= 'Z') ? u + 32 : u;
-}
-
 // 1 for the six white-space codes 9..13 and 32.
 int iswhite(char c) {
   auto u = static_cast<unsigned char>(c);
@@ -21,13 +15,13 @@ int iswhite(char c) {
 
 int samestr(const char* a, const char* b) {
   for (; *a; ++a, ++b)
-    if (fold(*a) != fold(*b)) return 0;
+    if (asciilower(*a) != asciilower(*b)) return 0;
   return *b == 0 ? 1 : 0;
 }
 
 int isprefix(const char* prefix, const char* text) {
   for (; *prefix; ++prefix, ++text)
-    if (fold(*prefix) != fold(*text)) return 0;
+    if (asciilower(*prefix) != asciilower(*text)) return 0;
   return 1;
 }
 

@@ -7,6 +7,15 @@
 // 120 characters or more is fatal.
 char* spr(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The ASCII case of one character or key code: a-z and A-Z change, every
+// other value (the CP437 letters above 127, key codes above 255) stays. The
+// one case rule of every layer from support up; the record manager's key
+// collation keeps its own (recmgr/collate.cpp).
+constexpr int asciiupper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+constexpr int asciilower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+constexpr char asciiupper(char c) { return static_cast<char>(asciiupper(static_cast<int>(c))); }
+constexpr char asciilower(char c) { return static_cast<char>(asciilower(static_cast<int>(c))); }
+
 // 1 when a and b are equal ignoring the case of A-Z.
 int samestr(const char* a, const char* b);
 

@@ -91,7 +91,7 @@ class Source {
   void useimage(const uint8_t* p, size_t n);
   // Current size of the file (for an image: its length).
   uint64_t currentsize() const;
-  // Reads n bytes at off into out; 2 when the file ends before them.
+  // Reads n bytes at off into out; stio when the file ends before them.
   int readat(uint64_t off, size_t n, uint8_t* out, std::string& why) const;
   // Physical page pg through the cache; the pointer stays valid until the
   // next call of page() or forget().
@@ -183,7 +183,7 @@ int keylinked(int form, uint16_t flags);
 void mappages(const Source& src, const Header& h, PageMap& pm);
 
 // 6.x: physical page (nopage when none or beyond the file) and type of
-// logical page L, from the current copy of its PAT pair; 2 when that pair is
+// logical page L, from the current copy of its PAT pair; stio when that pair is
 // damaged.
 int pageentry(State& s, uint32_t L, uint32_t& phys, uint8_t& type, std::string& why);
 
@@ -195,7 +195,7 @@ int resolvepage(State& s, uint32_t page, uint8_t type, uint32_t& phys, std::stri
 int readacs(State& s, std::string& why);
 
 // 1 when the data page (already read) is a live data page for position
-// page number `number`; 0 when it is not a data page (pre-6); 2 on damage.
+// page number `number`; 0 when it is not a data page (pre-6); stio on damage.
 int checkdatapage(const State& s, const uint8_t* pg, uint32_t number, std::string& why);
 
 // 1 when the slot holds a live record at pos.

@@ -18,26 +18,26 @@
 //
 // File Control Record (pre-6: page 0; 6.x: page 0 or 1, the copy with the
 // higher u32 usage count at 0x04, page 0 on a tie):
-//   0x0A u16  accelerated-access flags; nonzero -> status 42
+//   0x0A u16  accelerated-access flags; nonzero -> staccel
 //   0x10 swp  pre-6: first slot of the free chain (each deleted slot holds the
 //             next address in its first 4 bytes)
 //   0x14 u16  number of keys (at most 119)
 //   0x16 u16  logical record length (the fixed part)
 //   0x18 u16  physical record length (slot stride)
 //   0x1A/0x1C record count, high word then low word
-//   0x22 u16  pre-6: FF FF = needs recovery -> status 2 (not tested on 6.x,
+//   0x22 u16  pre-6: FF FF = needs recovery -> stio (not tested on 6.x,
 //             where a healthy file has FF FF there)
 //   0x26/0x28 page count, high word then low word: pre-6 equals the pages of
 //             the file (a larger count means truncation); 6.x bounds the
 //             logical page numbers (the bound itself included)
 //   0x38 u8   FF variable records, FD variable with blank truncation
-//   0x4A u16  6.x version: 0x0600 or 0x0610, others refused (30)
+//   0x4A u16  6.x version: 0x0600 or 0x0610, others refused (stnotours)
 //   0x76 u8   6.x: entries of the key attribute table (= number of keys)
 //   0x78 u16  6.x: FCR offset of the key attribute table: one u16 per key,
 //             the FCR offset of the key's first segment block
 //   0x106 u16 file flags as at Create: 0x0001 variable, 0x0002 truncation,
-//             0x0008 compressed (30), 0x0010 key-only (30), 0x0800
-//             variable-tail tables (30)
+//             0x0008 compressed, 0x0010 key-only, 0x0800 variable-tail
+//             tables (each refused: stnotours)
 //   0x110     pre-6: segment blocks of all keys, one after another
 // Segment block (30 bytes): 0x08 u16 key flags (0x0010: another segment
 //   follows), 0x14 u16 offset in the record (6.x counts the 2-byte usage
@@ -178,10 +178,10 @@ class Reader {
 
   // One pass over the data pages: fn for every live record in position
   // order; a nonzero return from fn ends the pass with that status. Checks
-  // the header's record count (2 when it does not match).
+  // the header's record count (stio when it does not match).
   int scan(const Visit& fn, std::string& why);
-  // The record at pos, fixed part and variable tail: 0, 43 when no record
-  // lies there, 2 on damage.
+  // The record at pos, fixed part and variable tail: stok, stbadaddr when no
+  // record lies there, stio on damage.
   int record(uint32_t pos, std::vector<uint8_t>& out, std::string& why);
   // The first live position after `from` (dir 1) or before it (dir -1);
   // from 0 starts at the first (dir 1) or last (dir -1) record. 0, 9 none.
@@ -206,11 +206,11 @@ class Reader {
 // positions of a pass (ascending), links its (previous, next) pairs for the
 // key (2 per record), pagesize the file's page size (positions are page *
 // pagesize + offset). rank[i] = place of record i in its chain, 0 first.
-// 2 when a chain points at no record, is broken or loops.
+// stio when a chain points at no record, is broken or loops.
 int chainranks(const std::vector<uint32_t>& pos, const std::vector<uint32_t>& links, uint32_t pagesize,
                std::vector<uint32_t>& rank, std::string& why);
 
-// Everything of a legacy file at once (tests and whole-file tools).
+// Everything of a legacy file at once (the tests and the fuzzer).
 struct Record {
   uint32_t pos = 0;
   uint32_t start = 0;

@@ -1,7 +1,7 @@
 // Temporary directories, whole-file reads and directory snapshots for tests.
 #include "tests/common/tempdir.h"
 
-#include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -48,17 +48,27 @@ std::string readfile(const std::string& path) {
   return s.str();
 }
 
-// Names and bytes of the entries of dir, "<dir>" for subdirectories.
-std::map<std::string, std::string> snapshot(const std::string& dir) {
+std::map<std::string, std::string> snapshot(const std::string& dir, Keep keep) {
+  namespace fs = std::filesystem;
   std::map<std::string, std::string> files;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return files;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    files[name] = e->d_type == DT_DIR ? "<dir>" : readfile(dir + "/" + name);
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string path = it->path().string();
+    std::string& entry = files[it->path().filename().string()];
+    std::error_code linkerr;
+    struct stat sb {};
+    if (lstat(path.c_str(), &sb) != 0) {
+      entry = "<gone>";
+      continue;
+    }
+    if (S_ISREG(sb.st_mode)) entry = readfile(path);
+    else if (S_ISDIR(sb.st_mode)) entry = "<dir>";
+    else if (S_ISLNK(sb.st_mode)) entry = "<link to " + fs::read_symlink(path, linkerr).string() + ">";
+    else entry = "<special>";
+    if (keep == Keep::modeandtime)
+      entry = std::to_string(sb.st_mode) + " " + std::to_string(sb.st_mtim.tv_sec) + "." +
+              std::to_string(sb.st_mtim.tv_nsec) + " " + entry;
   }
-  closedir(d);
   return files;
 }
 

@@ -27,8 +27,16 @@ class TempDir {
 // The whole content of a file ("" when it cannot be read).
 std::string readfile(const std::string& path);
 
-// Every entry of a directory with its bytes (subdirectories as "<dir>"), to
-// prove that a run changed nothing in it.
-std::map<std::string, std::string> snapshot(const std::string& dir);
+// What a snapshot keeps of each entry: its bytes only, or also its mode and
+// modification time (a rewrite with the same bytes, a changed mode).
+enum class Keep { bytes, modeandtime };
+
+// Every entry of a directory (not below it), by name: a file's bytes, "<dir>"
+// for a subdirectory, "<link to TARGET>" for a symbolic link (not followed),
+// "<special>" for a FIFO, socket or device (not read); with Keep::modeandtime
+// each behind its mode and modification time. To prove that a run changed
+// nothing in a directory, or to read what it left there. Empty when dir
+// cannot be read.
+std::map<std::string, std::string> snapshot(const std::string& dir, Keep keep = Keep::bytes);
 
 }  // namespace testcommon

@@ -5,8 +5,6 @@
 
 #include <cstring>
 
-#include "platform/display.h"
-
 namespace {
 
 using namespace platform;
@@ -84,15 +82,6 @@ TEST(DecodeSeq, LoneEscapeAndUnknownSequences) {
   EXPECT_EQ(used, 4);
   EXPECT_EQ(decodeseq(reinterpret_cast<const unsigned char*>("[?1;2c"), 6, &used), seqignore);
   EXPECT_EQ(used, 6);
-}
-
-TEST(CursorShape, ScanLinePairsGiveTheThreeShapes) {
-  struct Case {
-    int start, end, shape;
-  };
-  constexpr Case cases[] = {{0x20, 0, 0}, {0x20, 7, 0}, {6, 7, 1}, {11, 12, 1}, {4, 7, 2}, {6, 12, 2}};
-  for (const auto& c : cases)
-    EXPECT_EQ(shapeofscanlines(c.start, c.end), c.shape) << c.start << "," << c.end;
 }
 
 }  // namespace

@@ -54,10 +54,18 @@ TEST(OpenFailures, EachKindOfBadFileGivesItsStatus) {
   mkdir(dir.file("adir").c_str(), 0755);
   std::string ours = testcommon::readfile(bigfile(dir, "ours.dat"));
   dir.write("cut50.dat", ours.substr(0, 50));
+  // Cut after whole pages (the header's page count says more), inside a
+  // page, and ours with a write-ahead log version in the header.
+  size_t pagesize = (size_t(uint8_t(ours[16])) << 8) | uint8_t(ours[17]);
+  dir.write("cutpages.dat", ours.substr(0, ours.size() / pagesize / 2 * pagesize));
+  dir.write("cutinpage.dat", ours.substr(0, ours.size() - 10));
+  std::string wal = ours;
+  wal[18] = wal[19] = 2;
+  dir.write("wal.dat", wal);
   const struct { const char* name; int status; } cases[] = {
       {"missing.dat", 12}, {"text.dat", 30},     {"garbage.dat", 30}, {"empty.dat", 30},
       {"foreign.dat", 30}, {"adir", 12},         {"cut50.dat", 2},    {"magiconly.dat", 2},
-      {"nodir/x.dat", 12},
+      {"nodir/x.dat", 12}, {"cutpages.dat", 2},  {"cutinpage.dat", 2}, {"wal.dat", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,5 @@
 // Reading never changes a record file: read-only opens, read-only files and
 // read-only directories leave every byte and every directory entry as it was.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,22 +17,9 @@ namespace {
 
 constexpr uid_t nobody = 65534;
 
-// Every entry of a directory with its bytes and modification time.
+// Every entry of a directory with its bytes, mode and modification time.
 std::map<std::string, std::string> snapshot(const std::string& dir) {
-  std::map<std::string, std::string> out;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return out;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat sb;
-    std::string path = dir + "/" + name;
-    stat(path.c_str(), &sb);
-    out[name] = testcommon::readfile(path) + "@" + std::to_string(sb.st_mtim.tv_sec) + "." +
-                std::to_string(sb.st_mtim.tv_nsec);
-  }
-  closedir(d);
-  return out;
+  return testcommon::snapshot(dir, testcommon::Keep::modeandtime);
 }
 
 // A record file with a few records.

@@ -1,7 +1,6 @@
 // Data set, child runs and directory snapshots of the reliability tests.
 #include "tests/reliability/relfixture.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,23 +9,6 @@
 #include <unistd.h>
 
 namespace reltest {
-
-// Regular files of dir, by name.
-Snapshot snapshot(const std::string& dir) {
-  Snapshot s;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return s;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat sb;
-    std::string path = dir + "/" + name;
-    if (lstat(path.c_str(), &sb) != 0) continue;
-    s[name] = S_ISREG(sb.st_mode) ? testcommon::readfile(path) : std::string("<not a file>");
-  }
-  closedir(d);
-  return s;
-}
 
 // Changed, added and vanished names.
 std::string differences(const Snapshot& before, const Snapshot& after) {

@@ -14,11 +14,9 @@
 
 namespace reltest {
 
-// Every file in a directory (not below it) with its bytes.
+// Every entry of a directory with its bytes (testcommon::snapshot).
 using Snapshot = std::map<std::string, std::string>;
-
-// The files of dir now.
-Snapshot snapshot(const std::string& dir);
+using testcommon::snapshot;
 
 // Names that differ between two snapshots (changed, added or gone), one per
 // line; "" when they are the same.

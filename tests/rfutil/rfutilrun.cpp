@@ -1,10 +1,6 @@
 // Helpers of the rfutil tests.
 #include "tests/rfutil/rfutilrun.h"
 
-#include <sys/stat.h>
-
-#include <filesystem>
-
 #include "tests/common/tempdir.h"
 
 const char* const desc40 =
@@ -37,16 +33,3 @@ std::string seqof(const std::vector<std::string>& records) {
   return s + "\x1a";
 }
 
-// Files below dir: name -> modification time and bytes.
-std::map<std::string, std::string> snapshot(const std::string& dir) {
-  std::map<std::string, std::string> m;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-    struct stat sb;
-    stat(e.path().c_str(), &sb);
-    std::string key = e.path().string();
-    m[key] = std::to_string(sb.st_mtim.tv_sec) + "." + std::to_string(sb.st_mtim.tv_nsec) + " " +
-             std::to_string(sb.st_mode) + " " +
-             (e.is_regular_file() ? testcommon::readfile(key) : std::string("<dir>"));
-  }
-  return m;
-}

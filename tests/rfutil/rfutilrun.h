@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/common/process.h"
+#include "tests/common/tempdir.h"
 
 // Runs rfutil with args in dir.
 testcommon::ProcessResult rfutil(const std::vector<std::string>& args, const std::string& dir);
@@ -20,8 +21,10 @@ std::string record40(const std::string& name, int16_t number, const std::string&
 // The sequential form of records: length, comma, bytes, CR LF each; Ctrl-Z.
 std::string seqof(const std::vector<std::string>& records);
 
-// Every file below dir with its bytes and modification time, for before/after checks.
-std::map<std::string, std::string> snapshot(const std::string& dir);
+// Every entry of dir with its mode, modification time and bytes.
+inline std::map<std::string, std::string> snapshot(const std::string& dir) {
+  return testcommon::snapshot(dir, testcommon::Keep::modeandtime);
+}
 
 // The description of the 40-byte test file: key 0 the name (unique string),
 // key 1 the number (integer with duplicates, modifiable).

@@ -53,7 +53,7 @@ TEST_F(Safety, CreateRefusesAnExistingFileUnlessTheDescriptionSaysReplace) {
     std::string d = desc40;
     d.replace(d.find(" replace=y"), 10, replace);
     dir.write("keep.des", d);
-    before[dir.file("keep.des")] = snapshot(dir.path())[dir.file("keep.des")];
+    before["keep.des"] = snapshot(dir.path())["keep.des"];
     auto r = rfutil({"create", "data.dat", "keep.des"}, dir.path());
     EXPECT_EQ(r.status, 1) << replace;
     EXPECT_NE(r.err.find("rfutil create: data.dat: cannot create: file already exists (status 59); it was "

@@ -135,11 +135,12 @@ TEST(GuardWork, DisplayIsDetectedOnceForTheWholeRun) {
 
 }  // namespace
 
-// Runs the tests on the headless display without initialising the library.
+// Runs the tests on the headless display (behind the spy) without
+// initialising the library.
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (!freopen("/dev/null", "r", stdin)) return 2;
-  platform::startheadless();
+  screentest::startspy();
   platform::lastingto(0);  // nothing left over on standard output
   return RUN_ALL_TESTS();
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Spies on the video BIOS stand-ins the screen library calls (the test
-// programs link with --wrap for them): the video mode can be forced, and every
-// cursor type set is recorded.
+// Spies on the video BIOS stand-ins the screen library calls, through a
+// display of the tests' own in front of the headless one: the video mode can
+// be forced, and every cursor type set is recorded.
 #include <vector>
 
 namespace screentest {
@@ -11,6 +11,9 @@ struct CursorType {
   int start, end;
   bool operator==(const CursorType&) const = default;
 };
+
+// Starts the platform on the spying display (instead of startheadless()).
+void startspy();
 
 // Forces the video mode the screen library sees; -1 asks the platform.
 void forcemode(int mode);

@@ -4,15 +4,15 @@
 
 #include <cstdio>
 
-#include "platform/headless.h"
 #include "platform/pc.h"
 #include "screen/cells.h"
+#include "tests/screen/platform_spy.h"
 
-// Runs the tests on the headless display.
+// Runs the tests on the headless display, behind the spy.
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (!freopen("/dev/null", "r", stdin)) return 2;
-  platform::startheadless();
+  screentest::startspy();
   platform::lastingto(0);  // nothing left over on standard output
   scrinit();
   int rc = RUN_ALL_TESTS();

@@ -27,6 +27,28 @@ TEST(SupportText, SamestrAndIsprefixFoldOnlyAsciiLetters) {
   }
 }
 
+// Only the 26 letters change case: not their neighbours, not the CP437
+// letters (0x81 and 0x9A, u and U with diaeresis), not a key code.
+TEST(SupportText, AsciiCaseChangesOnlyTheTwentySixLetters) {
+  const char lower[] = "abcdefghijklmnopqrstuvwxyz", upper[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (int i = 0; i < 26; ++i) {
+    EXPECT_EQ(asciiupper(lower[i]), upper[i]);
+    EXPECT_EQ(asciilower(upper[i]), lower[i]);
+    EXPECT_EQ(asciiupper(upper[i]), upper[i]);
+    EXPECT_EQ(asciilower(lower[i]), lower[i]);
+  }
+  for (char c : {'\0', '@', '[', '`', '{', '0', '\x7f', '\x81', '\x9a', '\xe1', '\xff'}) {
+    EXPECT_EQ(asciiupper(c), c) << int(c);
+    EXPECT_EQ(asciilower(c), c) << int(c);
+  }
+  for (int k : {0x81, 0x9A, 0xFF, 0x100 | 'a', 0x4800, 0x1E00 | 'A'}) {
+    EXPECT_EQ(asciiupper(k), k) << k;
+    EXPECT_EQ(asciilower(k), k) << k;
+  }
+  EXPECT_EQ(asciiupper(int('q')), int('Q'));
+  EXPECT_EQ(asciilower(int('Q')), int('q'));
+}
+
 TEST(SupportText, SkipblanksSkipsSpacesOnly) {
   const char* t = "  \tx";
   EXPECT_EQ(skipblanks(t), t + 2);
