@@ -259,12 +259,11 @@ TEST_F(Safety, AMemoryLimitGivesAMessageNotACrash) {
 TEST_F(Safety, LeftoverSideFilesAtTheNameAreRemovedAndNamed) {
   const char* sides[] = {"-journal", "-wal", "-shm"};
   for (const char* side : sides) dir.write(std::string("data.dat") + side, "left over");
-  auto before = snapshot(dir.path());
   std::string d = desc40;
   d.replace(d.find(" replace=y"), 10, "");
   dir.write("keep.des", d);
+  auto before = snapshot(dir.path());
   EXPECT_EQ(rfutil({"create", "data.dat", "keep.des"}, dir.path()).status, 1);
-  before[dir.file("keep.des")] = snapshot(dir.path())[dir.file("keep.des")];
   EXPECT_EQ(snapshot(dir.path()), before);
   const std::vector<std::vector<std::string>> runs = {
       {"create", "new.dat", "data.des"}, {"clone", "copy.dat", "data.dat"}, {"save", "data.dat", "out.seq"}};
