@@ -157,10 +157,29 @@ doc() {
   fi
 }
 
+# What the build-time check reads, as one line: the sources of the tree and
+# the checked archives (names, sizes and times), the table and this script.
+fingerprint() {
+  {
+    find "$tree" \( -path "$tree/build" -o -path "$tree/.git" -o -path "$bindir" \) -prune -o \
+         -type f \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \
+                    -o -name '*.inc' \) -printf '%p %s %T@\n'
+    awk '$1 == "target" { print $4 }' "$table" | xargs -r stat -c '%n %s %.9Y' --
+    cat "$table" "$0"
+  } | cksum
+}
+
 mode=$1 table=$2
 source=$(awk '$1 == "table" { print $2 }' "$table")
 case "$mode" in
-  build) tree=$3 bindir=$4 nm=$5; build ;;
+  build) tree=$3 bindir=$4 nm=$5
+         # Skipped when nothing it reads has changed since it last passed, so a
+         # build with nothing to do stays as quick as make alone.
+         seen=$bindir/layers/checked
+         now=$(fingerprint)
+         [ -f "$seen" ] && [ "$(cat "$seen")" = "$now" ] && exit 0
+         build
+         printf '%s\n' "$now" >"$seen" ;;
   doc)   doc=$3; doc ;;
   *) echo "layercheck.sh: unknown mode $mode" >&2; exit 2 ;;
 esac

@@ -24,7 +24,8 @@
 # an ALL layer waits for, runs cmake/layercheck.sh: it stops the build on an
 # #include with ".." in its path anywhere in the tree (TREE, by default the
 # top of the source tree), and on a library whose objects call a function or
-# use a variable defined in a library of a layer it may not use.
+# use a variable defined in a library of a layer it may not use. It does
+# nothing while what it reads is as it was when it last passed.
 
 set(RODAZIR_LAYERING_DIR ${CMAKE_CURRENT_LIST_DIR})
 

@@ -4,6 +4,20 @@
 # matches WANT (white space taken as one blank), and the steps before it
 # succeed.
 file(REMOVE_RECURSE ${BIN})
+# With FIRST, the same folder is first configured and built with that case,
+# which must go through: a check that passed once must still see a fault
+# planted after it.
+if(FIRST)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SRC} -B ${BIN} -DRODAZIR_ROOT=${ROOT} -DCASE=${FIRST}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(rc EQUAL 0)
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${BIN}
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  endif()
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the first build, with case ${FIRST}, failed (${rc}):\n${out}${err}")
+  endif()
+endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SRC} -B ${BIN} -DRODAZIR_ROOT=${ROOT} -DCASE=${CASE}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 set(step configure)
