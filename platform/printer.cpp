@@ -299,7 +299,8 @@ FILE* printeropen(const char* mode) {
   if (!j->stream) {
     fail(j->queue, "no memory for the printer's stream");
     cups->cupsCancelDestJob(j->http, j->dest, j->id);
-    release(j);
+    release(j);  // frees j
+    return nullptr;
   }
   return j->stream;
 }
