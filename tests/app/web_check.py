@@ -75,7 +75,10 @@ def main():
     dump, schema, tools = sys.argv[1], sys.argv[2], sys.argv[3]
     tools = install(tools)
     if not tools:
-        print("SKIP: npm could not install ajv, axe-core and vnu-jar (no registry?)")
+        if not shutil.which("npm"):
+            print("SKIP: npm is not installed (it comes with the machine's Node.js), so ajv, axe-core and vnu-jar are not")
+        else:
+            print("SKIP: npm could not install ajv, axe-core and vnu-jar (no registry?)")
         return 77
     modules = os.path.join(tools, "node_modules")
     out = tempfile.mkdtemp()
