@@ -159,6 +159,11 @@ TEST_F(Safety, DashIsStandardOutputForSaveAndStandardInputForLoad) {
   ASSERT_EQ(l.status, 0) << l.err;
   EXPECT_EQ(l.out, "1 record loaded into empty.dat\n");
   EXPECT_EQ(rfutil({"save", "empty.dat", "-"}, dir.path()).out, seqof({two[1]}));
+  // Standard input that cannot be read is named as such, not taken as empty.
+  auto d = shell("\"$RFUTIL\" create new.dat - < .", dir.path());
+  EXPECT_EQ(d.status, 1);
+  EXPECT_NE(d.err.find("-: cannot read: " + std::string(std::strerror(EISDIR))), std::string::npos) << d.err;
+  EXPECT_EQ(modeof(dir.file("new.dat")), -1);
 }
 
 TEST_F(Safety, AMissingFolderIsNamed) {
