@@ -96,7 +96,15 @@ std::string basename(const std::string& path) {
 
 }  // namespace
 
-std::string journalname(const std::string& path) { return path + "-journal"; }
+// The storage library keeps the journal beside the file a link leads to.
+std::string journalname(const std::string& path) {
+  struct stat sb;
+  if (lstat(path.c_str(), &sb) != 0 || !S_ISLNK(sb.st_mode)) return path + "-journal";
+  char* real = realpath(path.c_str(), nullptr);
+  std::string name = real ? real : path;
+  std::free(real);
+  return name + "-journal";
+}
 
 int journalbeside(const char* path) {
   struct stat sb;

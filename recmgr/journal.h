@@ -6,7 +6,7 @@
 
 namespace recmgr {
 
-// The journal's name for a record file.
+// The journal's name for a record file (beside the file a link leads to).
 std::string journalname(const std::string& path);
 
 // 1 when a journal that is not empty lies beside path.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/common/tempdir.h"
@@ -85,6 +86,34 @@ TEST(Journal, AFileCreatedAfterTheOldOneWasDeletedIsEmpty) {
   EXPECT_EQ(f.insert(record(7)), 0);
   EXPECT_EQ(keys(f), "00000007 ");
   for (const char* side : {"-journal", "-wal", "-shm"}) EXPECT_FALSE(exists(path + side)) << side;
+}
+
+// An opener that may not write reads the committed state from a private copy
+// also when it reaches the file through a link: the journal is looked for
+// beside the file the link leads to, where the storage library keeps it.
+TEST(Journal, AReaderWhoMayNotWriteReadsThroughALinkTheCommittedState) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to read as another user";
+  testcommon::TempDir dir, tmp;
+  ASSERT_EQ(mkdir(dir.file("real").c_str(), 0755), 0);
+  std::string path = dir.file("real/f.dat");
+  ASSERT_NO_FATAL_FAILURE(interrupted(path));
+  ASSERT_EQ(symlink(path.c_str(), dir.file("link.dat").c_str()), 0);
+  for (const std::string& d : {dir.path(), tmp.path()}) ASSERT_EQ(chmod(d.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+    RmFile f;
+    int st = f.open(dir.file("link.dat"), modereadonly);
+    if (st != 0) _exit(st);
+    _exit(keys(f) == "00000001 00000002 " ? 0 : 101);
+  }
+  int ws = 0;
+  ASSERT_EQ(waitpid(pid, &ws, 0), pid);
+  ASSERT_TRUE(WIFEXITED(ws));
+  EXPECT_EQ(WEXITSTATUS(ws), 0);  // the Open's status, 101 for other records
+  EXPECT_TRUE(exists(path + "-journal"));  // the board's files as they were
 }
 
 }  // namespace

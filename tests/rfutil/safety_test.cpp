@@ -159,6 +159,11 @@ TEST_F(Safety, DashIsStandardOutputForSaveAndStandardInputForLoad) {
   ASSERT_EQ(l.status, 0) << l.err;
   EXPECT_EQ(l.out, "1 record loaded into empty.dat\n");
   EXPECT_EQ(rfutil({"save", "empty.dat", "-"}, dir.path()).out, seqof({two[1]}));
+  // Standard input that cannot be read is named as such, not taken as empty.
+  auto d = shell("\"$RFUTIL\" create new.dat - < .", dir.path());
+  EXPECT_EQ(d.status, 1);
+  EXPECT_NE(d.err.find("-: cannot read: " + std::string(std::strerror(EISDIR))), std::string::npos) << d.err;
+  EXPECT_EQ(modeof(dir.file("new.dat")), -1);
 }
 
 TEST_F(Safety, AMissingFolderIsNamed) {
@@ -266,9 +271,12 @@ TEST_F(Safety, LeftoverSideFilesAtTheNameAreRemovedAndNamed) {
   EXPECT_EQ(rfutil({"create", "data.dat", "keep.des"}, dir.path()).status, 1);
   EXPECT_EQ(snapshot(dir.path()), before);
   const std::vector<std::vector<std::string>> runs = {
-      {"create", "new.dat", "data.des"}, {"clone", "copy.dat", "data.dat"}, {"save", "data.dat", "out.seq"}};
+      {"create", "new.dat", "data.des"},
+      {"clone", "copy.dat", "data.dat"},
+      {"save", "data.dat", "out.seq"},
+      {"recover", "data.dat", "rec.seq"}};
   for (const auto& run : runs) {
-    const std::string& target = run[0] == "save" ? run[2] : run[1];
+    const std::string& target = run[0] == "save" || run[0] == "recover" ? run[2] : run[1];
     for (const char* side : sides) dir.write(target + side, "left over");
     auto r = rfutil(run, dir.path());
     EXPECT_EQ(r.status, 0) << run[0] << ": " << r.err;
@@ -282,6 +290,7 @@ TEST_F(Safety, LeftoverSideFilesAtTheNameAreRemovedAndNamed) {
   }
   EXPECT_NE(rfutil({"stat", "new.dat"}, dir.path()).out.find("\nTotal Records = 0\n"), std::string::npos);
   EXPECT_EQ(dir.read("out.seq"), seqof(two));
+  EXPECT_EQ(dir.read("rec.seq"), seqof(two));
 }
 
 // Runs rfutil in dir with the crash library preloaded: killed with SIGKILL

@@ -278,11 +278,14 @@ int cmdrecover(const std::string& file, const std::string& seqfile) {
   std::unique_ptr<OutputFile> out;
   std::unique_ptr<SeqWriter> writer;
   Progress progress("recovered", 0);
+  auto openout = [&] {
+    if (out) return;
+    clearoutput(seqfile);  // no record file's journal may outlive it at this name
+    out = std::make_unique<OutputFile>(seqfile);
+    writer = std::make_unique<SeqWriter>(*out);
+  };
   auto put = [&](const uint8_t* data, size_t n) {
-    if (!out) {
-      out = std::make_unique<OutputFile>(seqfile);
-      writer = std::make_unique<SeqWriter>(*out);
-    }
+    openout();
     writer->put(reinterpret_cast<const char*>(data), n);
     progress.tick(r.saved);
     return true;
@@ -290,10 +293,7 @@ int cmdrecover(const std::string& file, const std::string& seqfile) {
   int st = recmgr::salvage(file.c_str(), put, r);
   if (st != 0 && !openfailure.empty()) throw Failure(openfailure);
   if (st != 0) throw Failure(file + ": cannot read: " + statusmessage(st));
-  if (!out) {
-    out = std::make_unique<OutputFile>(seqfile);
-    writer = std::make_unique<SeqWriter>(*out);
-  }
+  openout();
   writer->finish();
   out->commit();
   progress.finish();

@@ -61,9 +61,10 @@ std::string readwhole(const std::string& path, size_t limit) {
     if (err) cannot(path, "read", err);
     return bytes;
   }
+  InputFile in(path);
   std::vector<char> buf(65536);
   size_t n;
-  while ((n = ::read(0, buf.data(), buf.size())) > 0 && n != size_t(-1)) {
+  while ((n = in.read(buf.data(), buf.size())) > 0) {
     bytes.append(buf.data(), n);
     if (bytes.size() > limit)
       throw Failure("standard input: cannot read: larger than " + std::to_string(limit) + " bytes");
