@@ -22,6 +22,7 @@ namespace {
 
 constexpr int escwait = 50;  // milliseconds for the rest of an escape sequence
 constexpr int maxerrors = 100;  // failed reads in a row: the terminal is gone
+constexpr int resizewait = 250;  // milliseconds at most before a resize is told
 
 struct CursesKey {
   int curses;
@@ -149,6 +150,24 @@ int terminalgone() {
   _exit(128 + SIGHUP);
 }
 
+// Reads one key or character, waiting as long as it takes. ncurses tells of a
+// resize (KEY_RESIZE) when a read starts or is interrupted; a resize signal
+// that lands just before its wait begins would only be told at the next key.
+// So the wait is cut into short reads: each one that times out with nothing
+// typed starts another, and the resize is told within resizewait. ERR only
+// for a read that failed: one that found input or an end it could not read.
+int waitone(wint_t* wc) {
+  for (;;) {
+    timeout(resizewait);
+    int r = readone(wc);
+    timeout(-1);
+    if (r != ERR) return r;
+    pollfd p = {0, POLLIN, 0};
+    int n = poll(&p, 1, 0);
+    if (n > 0 || (n < 0 && errno != EINTR)) return ERR;
+  }
+}
+
 }  // namespace
 
 int termkey(void (*resized)()) {
@@ -156,7 +175,7 @@ int termkey(void (*resized)()) {
   int errors = 0;
   for (;;) {
     wint_t wc;
-    int r = readone(&wc);
+    int r = waitone(&wc);
     if (r == ERR) {
       if (terminalgone() || ++errors >= maxerrors) hangup();
       continue;
