@@ -338,7 +338,7 @@ int rollback(const char* path) {
   Store st;
   int rc = connect(path, SQLITE_OPEN_READWRITE, st);
   if (rc == SQLITE_OK) rc = storeexec(st, "SELECT count(*) FROM sqlite_schema");
-  return rc == SQLITE_OK && !journalbeside(path) ? stok : sqlstatus(rc, stfilelocked);
+  return rc == SQLITE_OK ? stok : sqlstatus(rc, stfilelocked);
 }
 
 // Opens, read-only, a private copy of path with its unfinished change rolled
