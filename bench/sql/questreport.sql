@@ -47,7 +47,7 @@ bar(n, k, line) AS (
 -- The answer section: the first question number without a record ends each
 -- user's listing.
 lim(m) AS (SELECT min(v) FROM (SELECT 0 AS v UNION SELECT n + 1 FROM qall) WHERE v NOT IN (SELECT n FROM qall)),
-ans(ub, n, a, sk) AS MATERIALIZED (
+ans(ub, n, a, sk) AS (
   SELECT substr(i.sk, 27, 30),
     ((instr(x, substr(hex(substr(i.sk, 57, 1)), 1, 1)) * 16 + instr(x, substr(hex(substr(i.sk, 57, 1)), 2, 1))) * 256
       + instr(x, substr(hex(substr(i.sk, 58, 1)), 1, 1)) * 16 + instr(x, substr(hex(substr(i.sk, 58, 1)), 2, 1))) - 32768,
