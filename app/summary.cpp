@@ -321,16 +321,15 @@ int rangesection(int16_t interactive) {
     char uid[uidsize], visit[uidsize];
     std::memcpy(uid, ansrec->uid, uidsize);
     std::memcpy(visit, uid, uidsize);
-    int moved = 0;  // the key 0 place is no longer after uid's answers
     for (;;) {
       if (!rangeuser(interactive, from, uid, &found)) return 0;
-      moved = !keys.apart();
       if (!nextvisit(keys.file(), uid, visit)) break;
       AnswerKey again;
       answerkey(&again, defrec->name, uid, 0);
       found = nextinrange(from, opgetge, &again);
     }
-    if (!moved) continue;  // found: the answer after uid's, or none
+    if (keys.apart()) continue;  // found: the answer after uid's, or none
+    // The query moved the answer file's key 0 place: back past uid.
     AnswerKey past;
     answerkey(&past, defrec->name, uid, INT16_MAX);
     found = nextinrange(from, opgetgreater, &past);

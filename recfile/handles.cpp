@@ -41,10 +41,6 @@ int16_t openrepeated(RecFile* f, uint16_t ownerlen) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // A new descriptor for name, made current, with the owner name (if any) in
 // its buffer; *ownerlen gets the owner's length for Open.
 RecFile* newfile(const char* name, uint16_t reclen, const char* owner, uint16_t* ownerlen) {
