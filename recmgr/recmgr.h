@@ -40,4 +40,8 @@ int bulkwrites(int on);
 // processes can commit; call it before the program waits (a key, a pause).
 void idle();
 
+// 1 when two position blocks are opens of the same file (the same device and
+// inode when they were opened), else 0 (also when either is not open).
+int samefile(const uint8_t* pos1, const uint8_t* pos2);
+
 }  // namespace recmgr
