@@ -20,6 +20,7 @@ namespace {
 
 // Unsigned LEB128 numbers in the codes.
 void putnum(std::vector<uint8_t>& out, size_t v) {
+  if (v < 0x80) return out.push_back(static_cast<uint8_t>(v));
   while (v >= 0x80) {
     out.push_back(static_cast<uint8_t>(v | 0x80));
     v >>= 7;
@@ -38,8 +39,16 @@ size_t getnum(const uint8_t* p, size_t& off) {
 
 // Bytes two images share at their start.
 size_t shared(const std::string& a, const uint8_t* b, size_t bn) {
-  size_t n = std::min(a.size(), bn), i = 0;
-  while (i < n && static_cast<uint8_t>(a[i]) == b[i]) i++;
+  const size_t n = std::min(a.size(), bn);
+  const auto* p = reinterpret_cast<const uint8_t*>(a.data());
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, p + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return i + static_cast<size_t>(__builtin_ctzll(x ^ y) / 8);  // little-endian loads
+  }
+  while (i < n && p[i] == b[i]) i++;
   return i;
 }
 
@@ -122,23 +131,30 @@ struct OrderWriter {
   }
 };
 
-// Records of one key taken since the last run was written: their images in
-// one block, sorted by image then position when the chunk is full.
+// Records of one key taken since the last run was written: their images,
+// as bytes and as big-endian words (zero after the image's end, so that
+// comparing the words, then the lengths, is the images' byte order), sorted
+// by image then position when the chunk is full.
 struct Chunk {
   struct Item {
-    uint64_t head;  // the image's first 8 bytes, big-endian (zero after its end)
-    uint32_t off, len, pos;
+    uint32_t off, words, len, pos;  // off: in bytes and (divided by 8) in words
   };
   std::vector<uint8_t> bytes;
+  std::vector<uint64_t> words;
   std::vector<Item> items;
 
   void add(const std::string& img, uint32_t pos) {
-    uint8_t h[8] = {};
-    std::memcpy(h, img.data(), std::min<size_t>(8, img.size()));
-    uint64_t head = 0;
-    for (uint8_t b : h) head = head << 8 | b;
-    items.push_back({head, static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(img.size()), pos});
-    bytes.insert(bytes.end(), img.begin(), img.end());
+    const size_t n = img.size(), nw = (n + 7) / 8;
+    const uint32_t off = static_cast<uint32_t>(words.size());
+    items.push_back({off, static_cast<uint32_t>(nw), static_cast<uint32_t>(n), pos});
+    bytes.resize(8 * (off + nw));
+    std::memcpy(bytes.data() + 8 * off, img.data(), n);
+    std::memset(bytes.data() + 8 * off + n, 0, 8 * nw - n);
+    for (size_t i = 0; i < nw; i++) {
+      uint64_t w;
+      std::memcpy(&w, bytes.data() + 8 * (off + i), 8);
+      words.push_back(__builtin_bswap64(w));
+    }
   }
 };
 
@@ -153,17 +169,19 @@ constexpr size_t chunkbytes = 1u << 20;    // or image bytes
 void writerun(Chunk& c, std::vector<Run>& runs) {
   if (c.items.empty()) return;
   const uint8_t* b = c.bytes.data();
-  std::sort(c.items.begin(), c.items.end(), [b](const Chunk::Item& x, const Chunk::Item& y) {
-    if (x.head != y.head) return x.head < y.head;
-    int d = cmpimage(b + x.off, x.len, b + y.off, y.len);
-    return d ? d < 0 : x.pos < y.pos;
+  const uint64_t* w = c.words.data();
+  std::sort(c.items.begin(), c.items.end(), [w](const Chunk::Item& x, const Chunk::Item& y) {
+    const uint64_t *p = w + x.off, *q = w + y.off;
+    for (uint32_t i = 0, n = std::min(x.words, y.words); i < n; i++)
+      if (p[i] != q[i]) return p[i] < q[i];
+    return x.len != y.len ? x.len < y.len : x.pos < y.pos;
   });
   Run run;
   run.reserve(c.items.size() * 8);
   std::string prev;
   for (size_t i = 0; i < c.items.size(); i++) {
     const Chunk::Item& it = c.items[i];
-    putimage(run, prev, b + it.off, it.len, i == 0);
+    putimage(run, prev, b + 8 * static_cast<size_t>(it.off), it.len, i == 0);
     const uint8_t p[4] = {static_cast<uint8_t>(it.pos), static_cast<uint8_t>(it.pos >> 8),
                           static_cast<uint8_t>(it.pos >> 16), static_cast<uint8_t>(it.pos >> 24)};
     run.insert(run.end(), p, p + 4);
@@ -172,6 +190,7 @@ void writerun(Chunk& c, std::vector<Run>& runs) {
   runs.push_back(std::move(run));
   c.items.clear();
   c.bytes.clear();
+  c.words.clear();
 }
 
 // Reads a run one entry at a time.
@@ -210,8 +229,12 @@ int mergeruns(std::vector<Run>& runs, OrderWriter& w) {
     std::pop_heap(heap.begin(), heap.end(), hcmp);
     RunReader& r = rs[heap.back()];
     if (int st = w.add(r.img, r.pos)) return st;
-    if (r.next()) std::push_heap(heap.begin(), heap.end(), hcmp);
-    else heap.pop_back();
+    if (r.next()) {
+      std::push_heap(heap.begin(), heap.end(), hcmp);
+    } else {
+      heap.pop_back();
+      Run().swap(runs[static_cast<size_t>(&r - rs.data())]);  // its room is not needed again
+    }
   }
   for (Run& r : runs) Run().swap(r);
   return stok;
@@ -230,7 +253,8 @@ struct Building {
 
 // Ranks of a linked key's entries from the chains of the pass, and each
 // group of equal images put in chain order (the images of a group are
-// equal, so their codes stay as they are).
+// equal, so their codes stay as they are). The entries hold the records'
+// places in the pass until here, and get their positions.
 int rankentries(Building& b, const std::vector<uint32_t>& allpos, const std::vector<uint32_t>& groups,
                 uint32_t pagesize) {
   std::vector<uint32_t> rank;
@@ -240,9 +264,9 @@ int rankentries(Building& b, const std::vector<uint32_t>& allpos, const std::vec
   Order& o = *b.order;
   o.rank.resize(o.size());
   for (size_t i = 0; i < o.size(); i++) {
-    auto it = std::lower_bound(allpos.begin(), allpos.end(), o.pos[i]);
-    if (it == allpos.end() || *it != o.pos[i]) return damaged("a duplicate chain does not match the records");
-    o.rank[i] = rank[static_cast<size_t>(it - allpos.begin())];
+    if (o.pos[i] >= allpos.size()) return damaged("a duplicate chain does not match the records");
+    o.rank[i] = rank[o.pos[i]];
+    o.pos[i] = allpos[o.pos[i]];
   }
   std::vector<std::pair<uint32_t, uint32_t>> group;
   for (size_t g = 0; g < groups.size(); g++) {
@@ -260,8 +284,7 @@ int rankentries(Building& b, const std::vector<uint32_t>& allpos, const std::vec
 // ranks given; room given back where much of it is unused.
 int finish(Building& b, const std::vector<uint32_t>& allpos, uint32_t pagesize) {
   writerun(b.chunk, b.runs);
-  Chunk().bytes.swap(b.chunk.bytes);
-  std::vector<Chunk::Item>().swap(b.chunk.items);
+  b.chunk = Chunk();
   std::vector<uint32_t> groups;
   OrderWriter w{*b.order, {}, b.linked >= 0 ? &groups : nullptr};
   if (int st = mergeruns(b.runs, w)) return st;
@@ -269,7 +292,7 @@ int finish(Building& b, const std::vector<uint32_t>& allpos, uint32_t pagesize) 
     if (int st = rankentries(b, allpos, groups, pagesize)) return st;
   Order& o = *b.order;
   if (o.pos.capacity() > o.pos.size() + o.pos.size() / 4) o.pos.shrink_to_fit();
-  if (o.codes.capacity() > o.codes.size() + o.codes.size() / 4) o.codes.shrink_to_fit();
+  o.codes.shrink_to_fit();  // grown by doubling; a copy of a few MB at most
   return stok;
 }
 
@@ -338,7 +361,9 @@ int buildorders(legacy::Reader& rd, const FileDef& def, const std::vector<int>& 
       keyfromrecord(*b.key, fixed, value.data());
       img.clear();
       keyimage(*b.key, value.data(), acs, img);
-      b.chunk.add(img, pos);
+      // A linked key's entries hold the record's place in the pass until
+      // its ranks are known (the same order as the positions).
+      b.chunk.add(img, b.linked >= 0 ? static_cast<uint32_t>(allpos.size() - 1) : pos);
       if (b.chunk.items.size() >= chunkitems || b.chunk.bytes.size() >= chunkbytes) writerun(b.chunk, b.runs);
     }
     return int(stok);

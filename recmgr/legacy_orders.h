@@ -30,7 +30,7 @@ namespace recmgr {
 // One key's order: per entry the record's position (and its place in its
 // duplicate chain when the file keeps chains), the images front coded.
 struct Order {
-  static constexpr uint32_t block = 16;  // entries per block of images
+  static constexpr uint32_t block = 32;  // entries per block of images
   std::vector<uint32_t> pos;     // the record's position, per entry
   std::vector<uint32_t> rank;    // place in its duplicate chain; empty without chains
   std::vector<uint8_t> codes;    // the front-coded images

@@ -126,16 +126,13 @@ size_t expected(const LegacyFile& lf) {
   return std::min<uint64_t>(lay.nrecords, lf.stamp.size / std::max<uint16_t>(1, lay.physlen));
 }
 
-// Builds key k's order if it is not built yet, and in the same pass those
-// of every other key not built yet: a report that uses a second key then
-// needs no second pass, and the orders are small beside the file.
+// Builds key k's order if it is not built yet. One key a pass: building
+// every key in the pass the first one makes measured slower (sorting a key
+// no report uses costs more than a second pass) and heavier.
 int ensure(OpenFile& f, int k) {
   LegacyFile& lf = *f.legacy;
   if (lf.orders[static_cast<size_t>(k)]) return stok;
-  std::vector<int> want{k};
-  for (size_t j = 0; j < lf.orders.size(); j++)
-    if (!lf.orders[j] && static_cast<int>(j) != k) want.push_back(static_cast<int>(j));
-  return buildorders(lf.rd, f.store.def, want, expected(lf), lf.orders);
+  return buildorders(lf.rd, f.store.def, {k}, expected(lf), lf.orders);
 }
 
 // Reads the record of entry e and checks that it still holds the entry's
