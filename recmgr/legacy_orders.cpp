@@ -148,8 +148,7 @@ struct Chunk {
     const uint32_t off = static_cast<uint32_t>(words.size());
     items.push_back({off, static_cast<uint32_t>(nw), static_cast<uint32_t>(n), pos});
     bytes.resize(8 * (off + nw));
-    std::memcpy(bytes.data() + 8 * off, img.data(), n);
-    std::memset(bytes.data() + 8 * off + n, 0, 8 * nw - n);
+    std::memcpy(bytes.data() + 8 * off, img.data(), n);  // resize zeroed the rest of the word
     for (size_t i = 0; i < nw; i++) {
       uint64_t w;
       std::memcpy(&w, bytes.data() + 8 * (off + i), 8);

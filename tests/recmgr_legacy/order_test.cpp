@@ -147,18 +147,22 @@ TEST(LegacyOrder, CollatingSequenceAndNullsOnTheCityKey) {
 // blocks of front-coded images: groups that share their first letters with
 // their neighbours, equal values spread over chunks, walks both ways on the
 // three keys and lookups of every kind against a sorted list.
+// 26 * 26 groups "gr" + two letters, each met about every 676 records.
+void manygroups(Plan& s) {
+  for (size_t i = 0; i < s.records.size(); i++) {
+    size_t g = (i * 7) % 676;
+    std::string group = "gr";
+    group += static_cast<char>('a' + g / 26);
+    group += static_cast<char>('a' + g % 26);
+    s.records[i].replace(4, 6, group + std::string(2, '\0'));
+  }
+}
+
 TEST(LegacyOrder, ManyRecordsAcrossChunksAndBlocks) {
   for (int form : {5, 6}) {
     SCOPED_TRACE(form);
     Plan s = legacytest::sampleplan(form, 4096, false, 24000);
-    for (size_t i = 0; i < s.records.size(); i++) {
-      // 26 * 26 groups "gr" + two letters, each met about every 676 records.
-      size_t g = (i * 7) % 676;
-      std::string group = "gr";
-      group += static_cast<char>('a' + g / 26);
-      group += static_cast<char>('a' + g % 26);
-      s.records[i].replace(4, 6, group + std::string(2, '\0'));
-    }
+    manygroups(s);
     testcommon::TempDir dir;
     Output o;
     rmtest::RmFile f;
@@ -229,6 +233,19 @@ TEST(LegacyOrder, ManyRecordsAcrossChunksAndBlocks) {
       }
     }
   }
+}
+
+// Without chains, equal values from different chunks still go by position.
+TEST(LegacyOrder, ManyRecordsWithoutChainsGoByPosition) {
+  Plan s = legacytest::sampleplan(6, 4096, false, 24000);
+  s.version = 0x0610;
+  for (auto& g : s.keys[1].segs) g.flags |= kfrepeat;
+  manygroups(s);
+  testcommon::TempDir dir;
+  Output o;
+  rmtest::RmFile f;
+  openplan(dir, s, o, f);
+  EXPECT_EQ(walkids(f, 1), expectedids(s, groupscore, [&](size_t i) { return o.pos[i]; }));
 }
 
 }  // namespace
