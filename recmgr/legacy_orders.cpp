@@ -131,15 +131,14 @@ struct OrderWriter {
   }
 };
 
-// Records of one key taken since the last run was written: their images,
-// as bytes and as big-endian words (zero after the image's end, so that
-// comparing the words, then the lengths, is the images' byte order), sorted
-// by image then position when the chunk is full.
+// Records of one key taken since the last run was written: their images as
+// big-endian words (zero after the image's end, so that comparing the
+// words, then the lengths, is the images' byte order), sorted by image then
+// position when the chunk is full.
 struct Chunk {
   struct Item {
-    uint32_t off, words, len, pos;  // off: in bytes and (divided by 8) in words
+    uint32_t off, words, len, pos;  // off: the first word
   };
-  std::vector<uint8_t> bytes;
   std::vector<uint64_t> words;
   std::vector<Item> items;
 
@@ -147,12 +146,18 @@ struct Chunk {
     const size_t n = img.size(), nw = (n + 7) / 8;
     const uint32_t off = static_cast<uint32_t>(words.size());
     items.push_back({off, static_cast<uint32_t>(nw), static_cast<uint32_t>(n), pos});
-    bytes.resize(8 * (off + nw));
-    std::memcpy(bytes.data() + 8 * off, img.data(), n);  // resize zeroed the rest of the word
     for (size_t i = 0; i < nw; i++) {
-      uint64_t w;
-      std::memcpy(&w, bytes.data() + 8 * (off + i), 8);
+      uint64_t w = 0;
+      std::memcpy(&w, img.data() + 8 * i, std::min<size_t>(8, n - 8 * i));
       words.push_back(__builtin_bswap64(w));
+    }
+  }
+
+  // The bytes of item it into out (8 * it.words bytes).
+  void image(const Item& it, uint8_t* out) const {
+    for (uint32_t i = 0; i < it.words; i++) {
+      uint64_t w = __builtin_bswap64(words[it.off + i]);
+      std::memcpy(out + 8 * i, &w, 8);
     }
   }
 };
@@ -161,13 +166,12 @@ struct Chunk {
 // then its position (4 bytes).
 using Run = std::vector<uint8_t>;
 
-constexpr size_t chunkitems = 8192;        // records sorted at once
-constexpr size_t chunkbytes = 1u << 20;    // or image bytes
+constexpr size_t chunkitems = 16384;       // records sorted at once
+constexpr size_t chunkwords = 1u << 17;    // or image words (1 MiB)
 
 // Sorts a chunk into a new run and empties it.
 void writerun(Chunk& c, std::vector<Run>& runs) {
   if (c.items.empty()) return;
-  const uint8_t* b = c.bytes.data();
   const uint64_t* w = c.words.data();
   std::sort(c.items.begin(), c.items.end(), [w](const Chunk::Item& x, const Chunk::Item& y) {
     const uint64_t *p = w + x.off, *q = w + y.off;
@@ -178,9 +182,12 @@ void writerun(Chunk& c, std::vector<Run>& runs) {
   Run run;
   run.reserve(c.items.size() * 8);
   std::string prev;
+  std::vector<uint8_t> bytes;
   for (size_t i = 0; i < c.items.size(); i++) {
     const Chunk::Item& it = c.items[i];
-    putimage(run, prev, b + 8 * static_cast<size_t>(it.off), it.len, i == 0);
+    if (bytes.size() < 8 * static_cast<size_t>(it.words)) bytes.resize(8 * static_cast<size_t>(it.words));
+    c.image(it, bytes.data());
+    putimage(run, prev, bytes.data(), it.len, i == 0);
     const uint8_t p[4] = {static_cast<uint8_t>(it.pos), static_cast<uint8_t>(it.pos >> 8),
                           static_cast<uint8_t>(it.pos >> 16), static_cast<uint8_t>(it.pos >> 24)};
     run.insert(run.end(), p, p + 4);
@@ -188,7 +195,6 @@ void writerun(Chunk& c, std::vector<Run>& runs) {
   run.shrink_to_fit();
   runs.push_back(std::move(run));
   c.items.clear();
-  c.bytes.clear();
   c.words.clear();
 }
 
@@ -363,7 +369,7 @@ int buildorders(legacy::Reader& rd, const FileDef& def, const std::vector<int>& 
       // A linked key's entries hold the record's place in the pass until
       // its ranks are known (the same order as the positions).
       b.chunk.add(img, b.linked >= 0 ? static_cast<uint32_t>(allpos.size() - 1) : pos);
-      if (b.chunk.items.size() >= chunkitems || b.chunk.bytes.size() >= chunkbytes) writerun(b.chunk, b.runs);
+      if (b.chunk.items.size() >= chunkitems || b.chunk.words.size() >= chunkwords) writerun(b.chunk, b.runs);
     }
     return int(stok);
   }, why);
