@@ -91,7 +91,9 @@ void imageat(const Order& o, size_t i, std::string& out) { out = ImageWalk(o, i)
 
 int64_t seqof(const Order& o, size_t i) {
   if (!o.dups) return 0;
-  uint64_t r = o.rank.empty() ? 0 : o.rank[i];
+  uint64_t r = 0;
+  if (!o.rank.empty()) r = o.rank[i];
+  else if (!o.firsts.empty()) r = i - *(std::upper_bound(o.firsts.begin(), o.firsts.end(), i) - 1);
   return static_cast<int64_t>(r << 32 | o.pos[i]);
 }
 
@@ -282,6 +284,15 @@ int rankentries(Building& b, const std::vector<uint32_t>& allpos, const std::vec
     std::sort(group.begin(), group.end());
     for (size_t i = from; i < to; i++) std::tie(o.rank[i], o.pos[i]) = group[i - from];
   }
+  // Ranks that count along each run keep only the runs' starts, when fewer.
+  if (groups.size() > o.size() / 2) return stok;
+  for (size_t g = 0; g < groups.size(); g++) {
+    size_t from = groups[g], to = g + 1 < groups.size() ? groups[g + 1] : o.size();
+    for (size_t i = from; i < to; i++)
+      if (o.rank[i] != i - from) return stok;
+  }
+  o.firsts = groups;
+  std::vector<uint32_t>().swap(o.rank);
   return stok;
 }
 

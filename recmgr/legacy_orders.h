@@ -33,6 +33,9 @@ struct Order {
   static constexpr uint32_t block = 32;  // entries per block of images
   std::vector<uint32_t> pos;     // the record's position, per entry
   std::vector<uint32_t> rank;    // place in its duplicate chain; empty without chains
+  // Or, when every chain holds all the records of its value (ranks 0, 1, ...
+  // along each run of equal images), only where each run begins.
+  std::vector<uint32_t> firsts;
   std::vector<uint8_t> codes;    // the front-coded images
   std::vector<uint32_t> starts;  // per block, where its first image begins in codes
   uint32_t unique = 0;
