@@ -248,4 +248,42 @@ TEST(LegacyOrder, ManyRecordsWithoutChainsGoByPosition) {
   EXPECT_EQ(walkids(f, 1), expectedids(s, groupscore, [&](size_t i) { return o.pos[i]; }));
 }
 
+// A value whose records lie in two chains (one chain cut in two): each
+// chain counts from 0, and equal places go by position.
+TEST(LegacyOrder, AValueInTwoChainsGoesByPlaceThenPosition) {
+  for (int form : {5, 6}) {
+    SCOPED_TRACE(form);
+    Plan s = legacytest::sampleplan(form, 512, false, 60);
+    Output o = legacygen::build(s);
+    std::vector<size_t> live = lhtest::liverecords(s);
+    // The records of record a's key 1 value at places 1 and 2 of its chain.
+    size_t a = s.records.size(), b = s.records.size();
+    for (size_t i : live)
+      if (o.rank[i][1] == 1) {
+        a = i;
+        break;
+      }
+    ASSERT_LT(a, s.records.size());
+    for (size_t i : live)
+      if (o.rank[i][1] == 2 && groupscore(s.records[i]) == groupscore(s.records[a])) b = i;
+    ASSERT_LT(b, s.records.size());
+    std::string bytes = o.bytes;
+    legacygen::putswapped(bytes, o.slotat[a] + o.dupsat + 4, 0xFFFFFFFF);
+    legacygen::putswapped(bytes, o.slotat[b] + o.dupsat, 0xFFFFFFFF);
+    testcommon::TempDir dir;
+    std::string path = dir.write("CUT.DAT", bytes);
+    rmtest::RmFile f;
+    ASSERT_EQ(f.open(path, modereadonly), 0);
+    f.bufsize = 512;
+    auto place = [&](size_t i) {
+      uint32_t r = o.rank[i][1];
+      if (groupscore(s.records[i]) == groupscore(s.records[a]) && r >= 2) r -= 2;
+      return std::make_pair(r, o.pos[i]);
+    };
+    std::vector<uint32_t> want = expectedids(s, groupscore, place);
+    ASSERT_NE(want, expectedids(s, groupscore, [&](size_t i) { return o.rank[i][1]; }));
+    EXPECT_EQ(walkids(f, 1), want);
+  }
+}
+
 }  // namespace
