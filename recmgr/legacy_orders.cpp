@@ -105,6 +105,7 @@ int cmpimage(const uint8_t* a, size_t an, const uint8_t* b, size_t bn) {
 
 namespace {
 
+// Byte order of two images held in strings.
 int cmpstr(const std::string& a, const std::string& b) {
   return cmpimage(reinterpret_cast<const uint8_t*>(a.data()), a.size(), reinterpret_cast<const uint8_t*>(b.data()),
                   b.size());
@@ -126,7 +127,8 @@ struct OrderWriter {
       if (groups) groups->push_back(static_cast<uint32_t>(i));
     }
     if (i % Order::block == 0) o.starts.push_back(static_cast<uint32_t>(o.codes.size()));
-    if (o.codes.size() > UINT32_MAX - 2 * maxkeylen - 16) return damaged("a key order is too large");
+    if (img.size() > UINT32_MAX / 2 || o.codes.size() > UINT32_MAX / 2 - img.size())
+      return damaged("a key order is too large");
     putimage(o.codes, prev, reinterpret_cast<const uint8_t*>(img.data()), img.size(), i % Order::block == 0);
     o.pos.push_back(pos);
     return stok;
