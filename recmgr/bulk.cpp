@@ -9,6 +9,13 @@
 // (temp_store FILE while the load lasts), which the storage library removes
 // from the folder as it opens them, so that memory stays within the page
 // caches and nothing is left behind by a failure or a kill.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +26,103 @@
 
 namespace recmgr {
 namespace {
+
+// SQLite's own temporary files get a name, are opened and then unlinked: a
+// kill between the two leaves an empty file behind. Through this layer over
+// the default file system they are made without a name (O_TMPFILE, where the
+// folder's file system has it): a file private to this connection, so it
+// needs no locks. Every other open goes to the default unchanged.
+sqlite3_vfs* base = nullptr;
+sqlite3_vfs tempvfs;
+
+struct TempFile {
+  sqlite3_file head;
+  int fd;
+};
+
+// The folder SQLite would take for its temporary files.
+const char* tempfolder() {
+  const char* dirs[] = {std::getenv("SQLITE_TMPDIR"), std::getenv("TMPDIR"), "/var/tmp", "/usr/tmp", "/tmp"};
+  for (const char* d : dirs)
+    if (d && *d && access(d, W_OK | X_OK) == 0) return d;
+  return ".";
+}
+
+int fdof(sqlite3_file* f) { return reinterpret_cast<TempFile*>(f)->fd; }
+
+int tclose(sqlite3_file* f) {
+  close(fdof(f));
+  return SQLITE_OK;
+}
+int tread(sqlite3_file* f, void* buf, int n, sqlite3_int64 at) {
+  char* p = static_cast<char*>(buf);
+  int got = 0;
+  while (got < n) {
+    ssize_t r = pread(fdof(f), p + got, size_t(n - got), at + got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return SQLITE_IOERR_READ;
+    if (r == 0) break;
+    got += int(r);
+  }
+  if (got == n) return SQLITE_OK;
+  std::memset(p + got, 0, size_t(n - got));
+  return SQLITE_IOERR_SHORT_READ;
+}
+int twrite(sqlite3_file* f, const void* buf, int n, sqlite3_int64 at) {
+  const char* p = static_cast<const char*>(buf);
+  int done = 0;
+  while (done < n) {
+    ssize_t w = pwrite(fdof(f), p + done, size_t(n - done), at + done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return errno == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+    done += int(w);
+  }
+  return SQLITE_OK;
+}
+int ttruncate(sqlite3_file* f, sqlite3_int64 size) {
+  return ftruncate(fdof(f), size) == 0 ? SQLITE_OK : SQLITE_IOERR_TRUNCATE;
+}
+int tsync(sqlite3_file*, int) { return SQLITE_OK; }  // gone with the process anyway
+int tsize(sqlite3_file* f, sqlite3_int64* size) {
+  struct stat sb;
+  if (fstat(fdof(f), &sb) != 0) return SQLITE_IOERR_FSTAT;
+  *size = sb.st_size;
+  return SQLITE_OK;
+}
+int tlock(sqlite3_file*, int) { return SQLITE_OK; }
+int treserved(sqlite3_file*, int* out) {
+  *out = 0;
+  return SQLITE_OK;
+}
+int tcontrol(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
+int tsector(sqlite3_file*) { return 4096; }
+int tdevice(sqlite3_file*) { return 0; }
+
+const sqlite3_io_methods tempmethods = {1, tclose, tread, twrite, ttruncate, tsync, tsize, tlock, tlock,
+                                        treserved, tcontrol, tsector, tdevice,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+int tempopen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outflags) {
+  if (name || !(flags & SQLITE_OPEN_DELETEONCLOSE)) return base->xOpen(base, name, file, flags, outflags);
+  int fd = open(tempfolder(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return base->xOpen(base, name, file, flags, outflags);
+  TempFile* t = reinterpret_cast<TempFile*>(file);
+  t->head.pMethods = &tempmethods;
+  t->fd = fd;
+  if (outflags) *outflags = flags;
+  return SQLITE_OK;
+}
+
+// Makes the layer the default for the connections opened from now on.
+int registertempvfs() {
+  if (sqlite3_initialize() != SQLITE_OK || !(base = sqlite3_vfs_find(nullptr))) return 0;
+  tempvfs = *base;
+  tempvfs.szOsFile = base->szOsFile > int(sizeof(TempFile)) ? base->szOsFile : int(sizeof(TempFile));
+  tempvfs.zName = "rodazir-temp";
+  tempvfs.xOpen = tempopen;
+  return sqlite3_vfs_register(&tempvfs, 1) == SQLITE_OK;
+}
+const int tempvfsready = registertempvfs();
 
 // The load under way (one at a time).
 struct Bulk {
