@@ -15,6 +15,7 @@
 #include "platform/printer.h"
 #include "recfile/recfile.h"
 #include "recmgr/codes.h"
+#include "screen/console.h"
 #include "screen/window.h"
 #include "support/devices.h"
 #include "support/keyboard.h"
@@ -285,10 +286,14 @@ int16_t batchfind(char kind, char* uid, char* name) {
   return visibledef(comprec->name) ? int16_t(batchdone) : failed(batchnoname);
 }
 
+// No terminal sees a headless run: the report window's lines are held by the
+// console and drawn once, before anything shows or reads the screen.
 void batchreport(char kind, uint16_t pausems) {
+  consolehold(platform::headless());
   if (kind == 'u') userreport(0);
   else if (kind == 'p') pollreport(0);
   else questreport(0);
+  consolehold(0);
   waitms(pausems);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <stdio_ext.h>
 #include <vector>
 
 #include <unistd.h>
@@ -67,25 +68,88 @@ void printerfailed(FILE* fp, bool closed) {
   rout.tofile = 0;
 }
 
-}  // namespace
+// The flags, width, precision and length characters of a conversion.
+struct SpecTable {
+  bool spec[256];
+  constexpr SpecTable() : spec{} {
+    for (const char* c = "-+ #0123456789.*hlLqjzt"; *c; ++c) spec[uint8_t(*c)] = true;
+  }
+};
+constexpr SpecTable specs;
 
-// Formats once (into a larger block when the line does not fit 1024 bytes),
-// writes the text to the stream when to-file is on, then to the console.
-int rprintf(const char* format, ...) {
-  char buf[linebuf];
-  va_list ap, again;
-  va_start(ap, format);
+// 1 when format has a %c conversion, whose NUL would end the text: such a
+// line is written only up to that NUL, so it is formatted apart first.
+int charconversion(const char* format) {
+  for (const char* p = strchr(format, '%'); p; p = strchr(p, '%')) {
+    ++p;
+    while (specs.spec[uint8_t(*p)]) ++p;
+    if (*p == 'c' || *p == 'C') return 1;
+    if (*p) ++p;
+  }
+  return 0;
+}
+
+// Formats a line into buf (a larger block in big when it does not fit);
+// returns vsnprintf's count, text pointing at the line.
+int formatline(char* buf, std::vector<char>& big, const char** text, const char* format, va_list ap) {
+  va_list again;
   va_copy(again, ap);
-  int n = vsnprintf(buf, sizeof buf, format, ap);
-  va_end(ap);
-  std::vector<char> big;
-  const char* text = buf;
+  int n = vsnprintf(buf, linebuf, format, ap);
+  *text = buf;
   if (n >= linebuf) {
     big.resize(size_t(n) + 1);
     vsnprintf(big.data(), big.size(), format, again);
-    text = big.data();
+    *text = big.data();
   }
   va_end(again);
+  return n;
+}
+
+constexpr int notstraight = -2;  // straightline wrote nothing
+
+// Formats a line straight into the report stream's buffer and echoes it
+// from there; when the buffer was written out in the middle of the line, the
+// echo formats it again. vfprintf's count, or notstraight with nothing
+// written when the stream has no buffer of its own.
+int straightline(const char* format, va_list ap) {
+  const char* start = platform::streambuffer(rout.stream);
+  if (!start) return notstraight;
+  va_list again;
+  va_copy(again, ap);
+  size_t before = __fpending(rout.stream);
+  int n = vfprintf(rout.stream, format, ap);
+  if (n > 0 && __fpending(rout.stream) == before + size_t(n)) {
+    echo(start + before, n);
+  } else if (n > 0) {
+    char buf[linebuf];
+    std::vector<char> big;
+    const char* text;
+    formatline(buf, big, &text, format, again);
+    echo(text, n);
+  }
+  va_end(again);
+  return n;
+}
+
+}  // namespace
+
+// A line for the stream goes straight into its buffer (straightline); any
+// other is formatted once (into a larger block when the line does not fit
+// 1024 bytes), written to the stream when to-file is on, then to the console.
+int rprintf(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  int n = notstraight;
+  if (rout.tofile && rout.stream && !charconversion(format)) n = straightline(format, ap);
+  if (n != notstraight) {
+    va_end(ap);
+    return n;
+  }
+  char buf[linebuf];
+  std::vector<char> big;
+  const char* text;
+  n = formatline(buf, big, &text, format, ap);
+  va_end(ap);
   if (n < 0) return n;
   int len = int(strnlen(text, size_t(n)));
   if (rout.tofile && rout.stream) fwrite(text, 1, size_t(len), rout.stream);

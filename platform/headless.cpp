@@ -28,6 +28,12 @@ std::string input;  // undecoded bytes, queued or read from the input fd
 int inputfd = 0;
 bool inputeof = false;
 int bellcount = 0;
+void (*pending)() = nullptr;  // beforeshowing
+
+// Runs the held-back drawing, if any.
+void drawpending() {
+  if (pending) pending();
+}
 
 // Reads more input bytes, waiting at most timeoutms (-1: until there are some).
 // Returns false on timeout or at the end of input.
@@ -105,8 +111,8 @@ int bytekey() {
 
 class Headless : public Display {
  public:
-  // Nothing is drawn.
-  void show() override {}
+  // Nothing is drawn; what is held back reaches the cells.
+  void show() override { drawpending(); }
 
   // Queued keys first, then queued and read bytes; ESC at the end of input.
   int key() override {
@@ -133,6 +139,7 @@ class Headless : public Display {
 
   // Prints the lasting rows as plain text.
   void end(int fd) override {
+    drawpending();
     if (fd > 0) writelasting(fd, cells());
   }
 };
@@ -160,9 +167,17 @@ void headlessreset() {
 
 int bells() { return bellcount; }
 
-std::string rowtext(int row) { return plainrow(cells(), row); }
+void beforeshowing(void (*draw)()) { pending = draw; }
 
-std::string lastingtext() { return plainlasting(cells()); }
+std::string rowtext(int row) {
+  drawpending();
+  return plainrow(cells(), row);
+}
+
+std::string lastingtext() {
+  drawpending();
+  return plainlasting(cells());
+}
 
 int inputended() { return inputeof ? 1 : 0; }
 

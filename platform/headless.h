@@ -38,6 +38,11 @@ std::string rowtext(int row);
 // with the PC's blank 0xFF as a plain space.
 std::string lastingtext();
 
+// A drawing the layer above holds back (the console's window rows of a batch
+// run no one sees): the headless display runs it before it shows the cells,
+// prints their lasting rows, and in rowtext and lastingtext. Null for none.
+void beforeshowing(void (*draw)());
+
 // 1 when headless end-of-input has been reached (readkey then answers ESC).
 int inputended();
 

@@ -34,6 +34,7 @@ struct Cookie {
   char* out = nullptr;     // text mode: the bytes of one write, CR LF stored
   size_t outsize = 0;
   char* buf = nullptr;     // the stream buffer of a writing stream
+  FILE* file = nullptr;    // the stream itself (streambuffer)
 };
 
 // The streams still open: owned here until closed, also when the program
@@ -221,12 +222,22 @@ FILE* makestream(int fd, const char* mode, bool text, pid_t child, bool filter) 
   }
   // stdio takes the size only with a buffer given; without one from the heap
   // the stream keeps stdio's own.
-  if (mode[0] != 'r' && (k->buf = static_cast<char*>(std::malloc(writebuf))))
-    setvbuf(f, k->buf, _IOFBF, writebuf);
+  if (mode[0] != 'r' && (k->buf = static_cast<char*>(std::malloc(writebuf))) &&
+      setvbuf(f, k->buf, _IOFBF, writebuf) != 0) {
+    std::free(k->buf);
+    k->buf = nullptr;
+  }
+  k->file = f;
   return f;
 }
 
 }  // namespace
+
+const char* streambuffer(FILE* stream) {
+  for (const Cookie* k = openstreams; k; k = k->next)
+    if (k->file == stream) return k->buf;
+  return nullptr;
+}
 
 FILE* fdstream(int fd, const char* mode, bool text, pid_t child) {
   return makestream(fd, mode, text, child, false);

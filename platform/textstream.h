@@ -19,4 +19,9 @@ FILE* fdstream(int fd, const char* mode, bool text, pid_t child);
 // SIGPIPE, instead of a write error.
 FILE* outputstream(int fd, bool text);
 
+// The stream buffer of a writing stream made here (fdstream, outputstream):
+// the bytes not yet written (__fpending) start at its first byte. Null for
+// any other stream, or one that keeps stdio's own buffer.
+const char* streambuffer(FILE* stream);
+
 }  // namespace platform

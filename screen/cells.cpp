@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/pc.h"
+#include "screen/console.h"
 #include "screen/state.h"
 #include "support/memory.h"
 #include "support/options.h"
@@ -77,28 +78,33 @@ void scrconfig() {
 
 void scrsave(void* buf, int16_t off, uint16_t count) {
   guard();
+  consoledraw();
   memmove(buf, screen + off, count);
 }
 
 void scrrestore(const void* buf, int16_t off, uint16_t count) {
   guard();
+  consoledraw();
   memmove(screen + off, buf, count);
   platform::touched();
 }
 
 uint8_t scrpeek(int16_t off) {
   guard();
+  consoledraw();
   return screen[off];
 }
 
 void scrpoke(int16_t off, uint8_t b) {
   guard();
+  consoledraw();
   screen[off] = b;
   platform::touched();
 }
 
 void scrclear(uint8_t* image, uint8_t attr) {
   if (!screen) return;
+  if (!image) consoledraw();
   uint8_t a = monoattr(attr);
   uint8_t* p = image ? image : screen;
   for (int i = 0; i < platform::screenbytes; i += 2) {

@@ -21,3 +21,14 @@ int16_t cury();
 // scroll flag. Moves nothing and checks nothing.
 void setwindow(uint8_t* target, int16_t left, int16_t top, int16_t right,
                int16_t bottom, int16_t scroll);
+
+// Holding on (a batch run no terminal sees): text printed into a scrolling
+// window of the screen goes into the console's own copy of the window's rows,
+// which reaches the cells only before they are read or shown (consoledraw:
+// the screen operations, locate, setwindow, and the headless display before
+// it shows the screen or prints its lasting rows). The cells then hold what
+// printing straight into them would have left. Off draws what is held.
+void consolehold(int on);
+// Draws the held window rows and the cursor into the screen; nothing when
+// none are held.
+void consoledraw();

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "app/reportout.h"
 #include "platform/headless.h"
+#include "platform/pc.h"
+#include "platform/textstream.h"
 #include "screen/console.h"
 #include "screen/cells.h"
 
@@ -133,3 +136,71 @@ TEST_F(ReportOutput, ReplacedStreamIsClosedStandardOutputNever) {
 }
 
 }  // namespace
+
+// Report lines to a report file's own stream are formatted straight into its
+// buffer and echoed from there: the file gets every line with CR LF, the
+// screen what the echo alone leaves, also for lines that straddle the
+// stream's 64 KiB buffer, lines longer than it, and a %c NUL that ends its
+// line.
+TEST_F(ReportOutput, LinesStraightIntoTheFileStreamLeaveTheSameFileAndScreen) {
+  char name[] = "/tmp/rodazir-test-straight-XXXXXX";
+  int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  unlink(name);
+  std::string expect;
+  // Prints the script, to the stream when tofile is set; the screen after
+  // each line, hashed.
+  auto screenhash = [] {
+    uint64_t h = 1469598103934665603ull;
+    for (int i = 0; i < 4000; ++i) h = (h ^ platform::cells()[i]) * 1099511628211ull;
+    return h;
+  };
+  std::vector<uint64_t> shown;
+  auto script = [&](bool tofile) {
+    shown.clear();
+    scrclear(nullptr, 7);
+    setwindow(nullptr, 2, 3, 77, 22, 1);
+    locate(2, 3);
+    rout.tofile = int16_t(tofile);
+    expect.clear();
+    for (int i = 0; i < 3000; ++i) {
+      setattr(uint8_t(0x1A + i % 5));
+      std::string text(size_t(i * 53 % 170), char('a' + i % 26));
+      EXPECT_EQ(rprintf("\nLine #%d: %s\n", i + 1, text.c_str()), int(text.size()) + 10 + int(std::to_string(i + 1).size()));
+      expect += "\r\nLine #" + std::to_string(i + 1) + ": " + text + "\r\n";
+      shown.push_back(screenhash());
+      if (i % 700 == 0) {
+        rprintf("\n%c ... %-35.35s", 'A' + i % 7, "a choice's text, cut to thirty-five bytes");
+        expect += "\r\n" + std::string(1, char('A' + i % 7)) + " ... " + "a choice's text, cut to thirty-five";
+        rprintf("%c after a NUL\n", 0);
+        rprintf("%2c after a NUL\n", 0);
+        expect += " ";
+      }
+      if (i == 2000) {
+        std::string huge(100000, 'h');
+        rprintf("%s|\n", huge.c_str());
+        expect += huge + "|\r\n";
+        shown.push_back(screenhash());
+      }
+    }
+    setwindow(nullptr, 0, 0, 79, 24, 1);
+    return std::string(reinterpret_cast<const char*>(platform::cells()), 4000);
+  };
+  FILE* f = platform::fdstream(fd, "w", true, 0);
+  ASSERT_NE(f, nullptr);
+  rout.stream = f;
+  std::string straight = script(true);
+  std::vector<uint64_t> straightshown = shown;
+  ASSERT_EQ(fflush(f), 0);
+  std::string file;
+  char buf[65536];
+  ssize_t n;
+  for (off_t at = 0; (n = pread(fd, buf, sizeof buf, at)) > 0; at += n) file.append(buf, size_t(n));
+  rout.stream = stream;
+  fclose(f);
+  std::string echoed = script(false);
+  EXPECT_TRUE(file == expect) << file.size() << " bytes, expected " << expect.size();
+  EXPECT_TRUE(straight == echoed);
+  ASSERT_EQ(straightshown.size(), shown.size());
+  for (size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(straightshown[i], shown[i]) << "after line " << i;
+}
