@@ -145,8 +145,10 @@ Bulk b;
 
 // Page cache of the temporary database and the sorter, in KiB (SQLite's
 // negative cache_size): what the load holds in memory beyond the file's own.
+// The sorter sorts its runs on a second thread (about a fifth less time for
+// the index entries of a large load, for some 4 MiB more).
 constexpr const char* tempsettings =
-    "PRAGMA temp_store = FILE; PRAGMA temp.cache_size = -4096";
+    "PRAGMA temp_store = FILE; PRAGMA temp.cache_size = -4096; PRAGMA threads = 2";
 
 // 1 when an Insert into the layout would fill in a value from the records
 // already there (autoincrement): such files keep one Insert per record.
@@ -542,7 +544,7 @@ void bulkdone(OpenFile& f) {
   if (b.stage) sqlite3_finalize(b.stage);
   int attached = b.attached;
   b = Bulk();
-  storeexec(f.store, "PRAGMA temp_store = MEMORY");
+  storeexec(f.store, "PRAGMA temp_store = MEMORY; PRAGMA threads = 0");
   if (attached) storeexec(f.store, "DETACH rmsrc");
 }
 
