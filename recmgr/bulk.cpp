@@ -386,22 +386,21 @@ int samekeys(Store& s) {
 
 // Writes the source's entries renumbered: a record's new identity is its old
 // one plus delta, its entries' sequence numbers those the Inserts give.
-// Where those are the source's rows unchanged (an empty target numbered as
-// the source), they are copied as they are, with the index by record.
+// Where those are the source's rows unchanged (the target numbered on from
+// the source's numbers), the rows are taken as they are and in their order;
+// into an empty target SQLite then copies the index by record too.
 int copyentries(Store& s, int64_t delta) {
   std::string seq = seqexpr("(i.id + " + std::to_string(delta) + ")");
   std::string from = "WITH kk(k, rep) AS (VALUES " + keyrows(s.def) + ") ";
-  std::vector<int64_t> n;
-  if (delta == 0 && b.nrecs == 0) {
+  if (delta == 0) {
+    std::vector<int64_t> n;
     std::string sql = from + "SELECT count(*), count(*) FILTER (WHERE i.seq IS NOT " + seq +
                       ") FROM rmsrc.rmidx i JOIN kk ON kk.k = i.k";
     int st = ints(s, sql.c_str(), n);
     if (st != stok) return st;
-    std::vector<int64_t> here;
-    st = ints(s, "SELECT count(*) FROM main.rmidx", here);
-    if (st != stok) return st;
-    if (here[0] == 0 && n[1] == 0 && n[0] == (b.nextid - b.firstid) * int64_t(s.def.keys.size()))
-      return exec(s, "INSERT INTO main.rmidx SELECT * FROM rmsrc.rmidx");
+    if (n[1] == 0 && n[0] == (b.nextid - b.firstid) * int64_t(s.def.keys.size()))
+      return b.nrecs == 0 ? exec(s, "INSERT INTO main.rmidx SELECT * FROM rmsrc.rmidx")
+                          : sortentries(s, "SELECT k, sk, seq, id FROM rmsrc.rmidx");
   }
   return sortentries(s, from + "SELECT i.k, i.sk, " + seq + ", i.id + " + std::to_string(delta) +
                             " FROM rmsrc.rmidx i JOIN kk ON kk.k = i.k");

@@ -133,6 +133,11 @@ const Layout layouts[] = {
      "nullkey=anyseg value=23 segment=y\n"
      "position=1 length=3 duplicates=y modifiable=y type=string alternate=n segment=n\n",
      4, false, otherfixed},
+    {"repeating_without_nulls",
+     "record=40 variable=n key=2 page=1024 replace=y\n"
+     "position=27 length=2 duplicates=y modifiable=y type=integer alternate=n repeatdup=y segment=n\n"
+     "position=1 length=26 duplicates=n modifiable=n type=string alternate=n segment=n\n",
+     2, false, otherfixed},
     {"variable_with_sequence",
      "record=40 variable=y key=2 page=1024 replace=y\n"
      "position=27 length=2 duplicates=y modifiable=y type=integer alternate=y segment=n\n"
@@ -247,6 +252,7 @@ const CopyCase copycases[] = {
     {"deleted_throughout", 0, false, 7, false},
     {"first_deleted", 0, false, -10, false},
     {"first_deleted_into_records", 100, false, -10, false},
+    {"as_many_deleted_as_there", 100, false, -100, false},
     {"last_replaced", 0, false, 0, true},
 };
 
