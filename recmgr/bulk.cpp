@@ -320,7 +320,7 @@ int beginload(OpenFile* f) {
   Store& s = f->store;
   if (exec(s, tempsettings) != stok) return -1;
   int was = bulkwrites(1);
-  int st = writebegin(*f);  // the file's user transaction, no savepoint, counts held
+  int st = writebegin(*f, b.attached);  // the file's user transaction, no savepoint, counts held
   bulkwrites(was);
   if (st != stok) return st;
   int attached = b.attached;

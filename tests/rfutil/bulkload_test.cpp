@@ -242,18 +242,20 @@ struct CopyCase {
   bool otherlayout;  // the source has Layout::other
   int gaps;          // 0 none; n > 0 every n-th record deleted; -n the first n
   bool replacelast;  // the last record deleted and another inserted (same identity, later numbers)
+  bool writing;      // another connection has a write to the source under way, not committed
 };
 
 const CopyCase copycases[] = {
-    {"into_records", 100, false, 0, false},
-    {"into_empty", 0, false, 0, false},
-    {"other_keys", 0, true, 0, false},
-    {"other_keys_into_records", 100, true, 0, false},
-    {"deleted_throughout", 0, false, 7, false},
-    {"first_deleted", 0, false, -10, false},
-    {"first_deleted_into_records", 100, false, -10, false},
-    {"as_many_deleted_as_there", 100, false, -100, false},
-    {"last_replaced", 0, false, 0, true},
+    {"into_records", 100, false, 0, false, false},
+    {"into_empty", 0, false, 0, false, false},
+    {"other_keys", 0, true, 0, false, false},
+    {"other_keys_into_records", 100, true, 0, false, false},
+    {"deleted_throughout", 0, false, 7, false, false},
+    {"first_deleted", 0, false, -10, false, false},
+    {"first_deleted_into_records", 100, false, -10, false, false},
+    {"as_many_deleted_as_there", 100, false, -100, false, false},
+    {"last_replaced", 0, false, 0, true, false},
+    {"source_being_written", 0, false, 0, false, true},
 };
 
 TEST_P(BulkLoad, CopyLeavesWhatInsertsOneByOneLeave) {
@@ -278,7 +280,14 @@ TEST_P(BulkLoad, CopyLeavesWhatInsertsOneByOneLeave) {
       insertone(bulk.file("src.dat"), records(5000, 1, l.variable));
     }
     std::vector<std::string> copied = stepped(bulk.file("src.dat"));
+    sqlite3* writer = nullptr;
+    if (c.writing) {
+      ASSERT_EQ(sqlite3_open(bulk.file("src.dat").c_str(), &writer), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; DELETE FROM rmidx WHERE id = 5; DELETE FROM rmrec WHERE id = 5;",
+                             nullptr, nullptr, nullptr), SQLITE_OK);
+    }
     auto r = rfutil({"copy", "src.dat", "data.dat"}, bulk.path());
+    if (writer) sqlite3_close(writer);  // rolls the write back
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, std::to_string(copied.size()) + " records copied from src.dat to data.dat\n");
     insertone(ref.file("data.dat"), copied);
