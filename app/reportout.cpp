@@ -77,16 +77,69 @@ struct SpecTable {
 };
 constexpr SpecTable specs;
 
-// 1 when format has a %c conversion, whose NUL would end the text: such a
-// line is written only up to that NUL, so it is formatted apart first.
-int charconversion(const char* format) {
+// What a format's conversions ask of formatting.
+enum FormatKind {
+  plainconversions,  // only %s, %d and %%, no flags, width or length
+  charconversion,    // a %c conversion, whose NUL would end the text: such a
+                     // line is written only up to that NUL, so it is formatted apart
+  otherconversions,
+};
+
+FormatKind formatkind(const char* format) {
+  FormatKind kind = plainconversions;
   for (const char* p = strchr(format, '%'); p; p = strchr(p, '%')) {
     ++p;
+    if (*p == 's' || *p == 'd' || *p == '%') {
+      ++p;
+      continue;
+    }
     while (specs.spec[uint8_t(*p)]) ++p;
-    if (*p == 'c' || *p == 'C') return 1;
+    if (*p == 'c' || *p == 'C') return charconversion;
+    kind = otherconversions;
     if (*p) ++p;
   }
-  return 0;
+  return kind;
+}
+
+// Formats a line of a format with only plain conversions (plainconversions)
+// into buf, as vsnprintf does; its length, or -1 when it does not fit size
+// bytes or a %s has no text (left to vsnprintf).
+int plainline(char* buf, int size, const char* format, va_list ap) {
+  char* out = buf;
+  char* end = buf + size;
+  for (const char* p = format;;) {
+    const char* pct = strchrnul(p, '%');
+    size_t n = size_t(pct - p);
+    if (n > size_t(end - out)) return -1;
+    memcpy(out, p, n);
+    out += n;
+    if (!*pct) break;
+    p = pct + 2;
+    if (pct[1] == '%') {
+      if (out == end) return -1;
+      *out++ = '%';
+    } else if (pct[1] == 's') {
+      const char* text = va_arg(ap, const char*);
+      if (!text) return -1;
+      size_t len = strnlen(text, size_t(end - out) + 1);
+      if (len > size_t(end - out)) return -1;
+      memcpy(out, text, len);
+      out += len;
+    } else {
+      int v = va_arg(ap, int);
+      char digits[12];
+      char* d = digits + sizeof digits;
+      unsigned u = v < 0 ? 0u - unsigned(v) : unsigned(v);
+      do *--d = char('0' + u % 10);
+      while (u /= 10);
+      if (v < 0) *--d = '-';
+      n = size_t(digits + sizeof digits - d);
+      if (n > size_t(end - out)) return -1;
+      memcpy(out, d, n);
+      out += n;
+    }
+  }
+  return int(out - buf);
 }
 
 // Formats a line into buf (a larger block in big when it does not fit);
@@ -133,19 +186,35 @@ int straightline(const char* format, va_list ap) {
 
 }  // namespace
 
-// A line for the stream goes straight into its buffer (straightline); any
-// other is formatted once (into a larger block when the line does not fit
-// 1024 bytes), written to the stream when to-file is on, then to the console.
+// A line of a format with only %s, %d and %% is formatted here (plainline)
+// and written to the stream, then to the console; else a line for the stream
+// goes straight into its buffer (straightline); any other is formatted once
+// (into a larger block when the line does not fit 1024 bytes), written to the
+// stream when to-file is on, then to the console.
 int rprintf(const char* format, ...) {
   va_list ap;
   va_start(ap, format);
+  FormatKind kind = formatkind(format);
+  char buf[linebuf];
+  if (kind == plainconversions) {
+    // Formatted here, the same bytes as vfprintf's, in a fraction of its work.
+    va_list again;
+    va_copy(again, ap);
+    int n = plainline(buf, linebuf - 1, format, again);
+    va_end(again);
+    if (n >= 0) {
+      va_end(ap);
+      if (rout.tofile && rout.stream) fwrite(buf, 1, size_t(n), rout.stream);
+      echo(buf, n);
+      return n;
+    }
+  }
   int n = notstraight;
-  if (rout.tofile && rout.stream && !charconversion(format)) n = straightline(format, ap);
+  if (rout.tofile && rout.stream && kind != charconversion) n = straightline(format, ap);
   if (n != notstraight) {
     va_end(ap);
     return n;
   }
-  char buf[linebuf];
   std::vector<char> big;
   const char* text;
   n = formatline(buf, big, &text, format, ap);
