@@ -204,3 +204,51 @@ TEST_F(ReportOutput, LinesStraightIntoTheFileStreamLeaveTheSameFileAndScreen) {
   ASSERT_EQ(straightshown.size(), shown.size());
   for (size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(straightshown[i], shown[i]) << "after line " << i;
 }
+
+// Formats with only %s, %d and %% are formatted by the report output itself:
+// the stream gets vsnprintf's bytes, rprintf returns its count, and the
+// screen shows what echoing those bytes shows; also at the 1024-byte line's
+// edge, for the extreme numbers, a null text and formats left to vsnprintf.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+#pragma GCC diagnostic ignored "-Wformat-overflow"
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+TEST_F(ReportOutput, PlainConversionsGiveTheBytesOfVsnprintf) {
+  rout.tofile = 1;
+  auto check = [&](const char* format, auto... args) {
+    SCOPED_TRACE(format);
+    rewind(stream);
+    ASSERT_EQ(ftruncate(fileno(stream), 0), 0);
+    std::vector<char> want(size_t(snprintf(nullptr, 0, format, args...)) + 1);
+    int n = snprintf(want.data(), want.size(), format, args...);
+    scrclear(nullptr, 7);
+    locate(0, 0);
+    setattr(0x1E);
+    scrwrite(want.data(), n);
+    std::string echoed(reinterpret_cast<const char*>(platform::cells()), 4000);
+    int x = curx(), y = cury();
+    scrclear(nullptr, 7);
+    locate(0, 0);
+    EXPECT_EQ(rprintf(format, args...), n);
+    EXPECT_EQ(written(), std::string(want.data(), size_t(n)));
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(platform::cells()), 4000) == echoed);
+    EXPECT_EQ(curx(), x);
+    EXPECT_EQ(cury(), y);
+  };
+  const char* none = nullptr;
+  std::string edge(1010, 'e');
+  check("no conversions at all\n");
+  check("");
+  check("%%d is %d%%, 100%%\n", 42);
+  check("%d|%d|%d|%d|%d\n", 0, -7, 123456789, 2147483647, -2147483647 - 1);
+  check("\nQuestion #%d: %s\n", 17, "an answer's text");
+  check("%s%s%s", "", "a", "");
+  check("[%s]\n", none);
+  for (int len : {1008, 1009, 1010, 1011, 1012, 1013}) check("%s%d\n", edge.substr(0, size_t(len)).c_str(), 123);
+  for (size_t len : {1021u, 1022u, 1023u, 1024u, 1025u}) check("%s", std::string(len, 'f').c_str());
+  check("%s|%s\n", edge.c_str(), edge.c_str());
+  check("%5d|%-4s|%ld|%u\n", 42, "ab", 7L, 9u);
+  check("tab\there\rback\b\bover\n");
+}
+#pragma GCC diagnostic pop
