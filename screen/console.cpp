@@ -53,7 +53,7 @@ struct Mark {
   size_t at;
   uint8_t attr;
 };
-Mark marks[25];
+Mark marks[32];  // a ring: index & 31
 int markfirst = 0, markcount = 0;
 
 // Where one printed text goes and where its cursor stands.
@@ -318,12 +318,12 @@ void replay() {
 // then starts there.
 void heldscroll(size_t at) {
   int h = bottom - top + 1;
-  marks[(markfirst + markcount) % 25] = {at, attr};
+  marks[(markfirst + markcount) & 31] = {at, attr};
   if (++markcount < h) return;
   const Mark& m = marks[markfirst];
   base = {Base::scrolled, m.attr, 0, 0};
   logstart = m.at;
-  markfirst = (markfirst + 1) % 25;
+  markfirst = (markfirst + 1) & 31;
   --markcount;
 }
 
@@ -383,7 +383,7 @@ const char* track(const char* s, const char* end, size_t at) {
 void makeroom(size_t n) {
   if (logend + n <= logsize) return;
   memmove(logbuf, logbuf + logstart, logend - logstart);
-  for (int i = 0; i < markcount; ++i) marks[(markfirst + i) % 25].at -= logstart;
+  for (int i = 0; i < markcount; ++i) marks[(markfirst + i) & 31].at -= logstart;
   logend -= logstart;
   logstart = 0;
   if (logend + n > logsize) replay();
