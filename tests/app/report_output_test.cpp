@@ -205,10 +205,12 @@ TEST_F(ReportOutput, LinesStraightIntoTheFileStreamLeaveTheSameFileAndScreen) {
   for (size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(straightshown[i], shown[i]) << "after line " << i;
 }
 
-// Formats with only %s, %d and %% are formatted by the report output itself:
-// the stream gets vsnprintf's bytes, rprintf returns its count, and the
-// screen shows what echoing those bytes shows; also at the 1024-byte line's
-// edge, for the extreme numbers, a null text and formats left to vsnprintf.
+// Formats of %d, %c, %% and %s with "-", width and precision are formatted by
+// the report output itself: the stream gets vsnprintf's bytes, rprintf
+// returns its count, and the screen shows what echoing those bytes in pieces
+// of 8,000 shows; also at the 1024-byte line's edge, for the extreme
+// numbers, padding past the edge, a null text and the forms left to
+// vsnprintf (a %c NUL, which ends the line, is in the test above).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
@@ -225,7 +227,7 @@ TEST_F(ReportOutput, PlainConversionsGiveTheBytesOfVsnprintf) {
     scrclear(nullptr, 7);
     locate(0, 0);
     setattr(0x1E);
-    scrwrite(want.data(), n);
+    for (int at = 0; at < n; at += 8000) scrwrite(want.data() + at, n - at < 8000 ? n - at : 8000);
     std::string echoed(reinterpret_cast<const char*>(platform::cells()), 4000);
     int x = curx(), y = cury();
     scrclear(nullptr, 7);
@@ -248,7 +250,14 @@ TEST_F(ReportOutput, PlainConversionsGiveTheBytesOfVsnprintf) {
   for (int len : {1008, 1009, 1010, 1011, 1012, 1013}) check("%s%d\n", edge.substr(0, size_t(len)).c_str(), 123);
   for (size_t len : {1021u, 1022u, 1023u, 1024u, 1025u}) check("%s", std::string(len, 'f').c_str());
   check("%s|%s\n", edge.c_str(), edge.c_str());
-  check("%5d|%-4s|%ld|%u\n", 42, "ab", 7L, 9u);
+  check("\n%c ... %-35.35s", 'A', "a choice's text longer than thirty-five bytes");
+  check(" ... %-35.35s|%-22.22s|%5s|%.3s|%.0s|%-3s|%12.4s\n", "short", "\xdb\xdb\xdd", "ab", "abcdef", "gone", "abcdef",
+        "wxyz0123");
+  check("%c%c%c|%s\n", 'x', 0xdb, '%', "after");
+  check("%s", std::string(2000, 'p').c_str());
+  check("%-1009s|%d\n", "pad", 5);
+  check("%1500s|%-1500s|\n", "wide", "wider");
+  check("%5d|%-4s|%ld|%u|%05s|%+s|%10000s|%1.23456s\n", 42, "ab", 7L, 9u, "z", "y", "x", "w");
   check("tab\there\rback\b\bover\n");
 }
 #pragma GCC diagnostic pop
