@@ -433,6 +433,23 @@ void show(const char* text, int n) {
 
 int16_t scrprintf(const char* fmt, ...) {
   if (!formatbuffer()) scrguard();
+  // A format without conversions, or "%s" alone, is its text: shown as is,
+  // cut where the format buffer would cut it.
+  const char* pct = strchr(fmt, '%');
+  if (!pct || (pct == fmt && fmt[1] == 's' && !fmt[2])) {
+    const char* text = fmt;
+    if (pct) {
+      va_list ap;
+      va_start(ap, fmt);
+      text = va_arg(ap, const char*);
+      va_end(ap);
+    }
+    if (text) {
+      size_t n = strnlen(text, formatsize - 1);
+      show(text, int(n));
+      return static_cast<int16_t>(n);
+    }
+  }
   char* buf = formatbuffer();
   // The format buffer is a heap block of its own: when the heap could not
   // supply it, the out-of-memory notice is printed through this one.
