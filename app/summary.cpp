@@ -17,7 +17,10 @@
 // - Key 2 values that copypad to the same clean User-ID (bytes after the text
 //   differ) are separate visits: each lists that user's answers again. They
 //   follow the clean value directly in key 2 order; after each visit one
-//   key-only Get Greater on key 2 finds the next of them.
+//   key-only Get Greater on key 2 finds the next of them. That query goes
+//   through a second open of the answer file, so the key 0 walk keeps its
+//   place: the Get Next that ends a user's answers has found the next user's
+//   first answer, and only another visit of the same user goes back.
 // - Question numbers are checked in increasing order per user, as the probe
 //   walk looks them up; a prompt forgets what was looked up, since the files
 //   may change while the program waits.
@@ -261,9 +264,10 @@ int rangeuser(int16_t interactive, const AnswerKey& from, const char* uid, int* 
 }
 
 // The key 2 value after visit when it still copies to the clean User-ID uid:
-// then visit becomes it and 1 is returned.
-int nextvisit(const char* uid, char* visit) {
-  rfuse(ansfile);
+// then visit becomes it and 1 is returned. The query goes through keys, a
+// second open of the answer file (or the answer file itself).
+int nextvisit(RecFile* keys, const char* uid, char* visit) {
+  rfuse(keys);
   int found = rfquery(visit, 2, keyonlygreater);
   char probe[uidsize];
   if (found) copypad(probe, rfcur->keybuf, uidsize);
@@ -273,9 +277,39 @@ int nextvisit(const char* uid, char* visit) {
   return found;
 }
 
+// The second open of the answer file for the key 2 queries of the range
+// walk, closed when the walk ends; the answer file itself when the name
+// cannot be opened again or now leads to another file (removed or replaced
+// while a prompt waited).
+class KeyTwoOpen {
+ public:
+  KeyTwoOpen() : own(rfopenif(ansname, anslen, nullptr)) {
+    if (!own) return;
+    rfback();
+    if (!rfsamefile(own, ansfile)) close();
+  }
+  ~KeyTwoOpen() { close(); }
+  KeyTwoOpen(const KeyTwoOpen&) = delete;
+  KeyTwoOpen& operator=(const KeyTwoOpen&) = delete;
+  RecFile* file() const { return own ? own : ansfile; }
+  // 1 when the queries keep off the answer file's position block.
+  int apart() const { return own != nullptr; }
+
+ private:
+  void close() {
+    if (!own) return;
+    rfuse(own);
+    rfclose(own);
+    rfback();
+    own = nullptr;
+  }
+  RecFile* own;
+};
+
 // Range walk over the definition's answers; 0 on ESC.
 int rangesection(int16_t interactive) {
   taken = answerfast;
+  KeyTwoOpen keys;
   AnswerKey from;
   answerkey(&from, defrec->name, "", 0);
   int found = nextinrange(from, opgetge, &from);
@@ -289,11 +323,13 @@ int rangesection(int16_t interactive) {
     std::memcpy(visit, uid, uidsize);
     for (;;) {
       if (!rangeuser(interactive, from, uid, &found)) return 0;
-      if (!nextvisit(uid, visit)) break;
+      if (!nextvisit(keys.file(), uid, visit)) break;
       AnswerKey again;
       answerkey(&again, defrec->name, uid, 0);
       found = nextinrange(from, opgetge, &again);
     }
+    if (keys.apart()) continue;  // found: the answer after uid's, or none
+    // The query moved the answer file's key 0 place: back past uid.
     AnswerKey past;
     answerkey(&past, defrec->name, uid, INT16_MAX);
     found = nextinrange(from, opgetgreater, &past);

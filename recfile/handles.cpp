@@ -41,9 +41,9 @@ int16_t openrepeated(RecFile* f, uint16_t ownerlen) {
   }
 }
 
-}  // namespace
-
-RecFile* rfopen(const char* name, uint16_t reclen, const char* owner) {
+// A new descriptor for name, made current, with the owner name (if any) in
+// its buffer; *ownerlen gets the owner's length for Open.
+RecFile* newfile(const char* name, uint16_t reclen, const char* owner, uint16_t* ownerlen) {
   RecFile* f = static_cast<RecFile*>(memget(sizeof(RecFile)));
   rfcur = f;
   f->name = memdup(name);
@@ -51,16 +51,41 @@ RecFile* rfopen(const char* name, uint16_t reclen, const char* owner) {
   f->recbuf = static_cast<char*>(memget(reclen ? reclen : 1));
   f->keybuf = nullptr;
   f->keyno = 0;
-  uint16_t ownerlen = 0;
+  *ownerlen = 0;
   if (owner && reclen) {
     copyz(f->recbuf, owner, reclen);
-    ownerlen = static_cast<uint16_t>(std::strlen(owner) + 1);
-    if (ownerlen > reclen) ownerlen = reclen;  // the owner copy is cut to recbuf
+    *ownerlen = static_cast<uint16_t>(std::strlen(owner) + 1);
+    if (*ownerlen > reclen) *ownerlen = reclen;  // the owner copy is cut to recbuf
   }
-  if (openrepeated(f, ownerlen) != 0) rferror("OPEN");
+  return f;
+}
+
+// The key buffer of the opened f; f pushed and current.
+RecFile* opened(RecFile* f) {
   f->keybuf = static_cast<char*>(memzget(rfkeys()));
   rfuse(f);
   return f;
+}
+
+}  // namespace
+
+RecFile* rfopen(const char* name, uint16_t reclen, const char* owner) {
+  uint16_t ownerlen = 0;
+  RecFile* f = newfile(name, reclen, owner, &ownerlen);
+  if (openrepeated(f, ownerlen) != 0) rferror("OPEN");
+  return opened(f);
+}
+
+RecFile* rfopenif(const char* name, uint16_t reclen, const char* owner) {
+  RecFile* before = rfcur;
+  uint16_t ownerlen = 0;
+  RecFile* f = newfile(name, reclen, owner, &ownerlen);
+  if (openrepeated(f, ownerlen) == 0) return opened(f);
+  free(f->recbuf);
+  free(f->name);
+  free(f);
+  rfcur = before;
+  return nullptr;
 }
 
 uint16_t rfkeys() {
@@ -85,6 +110,11 @@ uint16_t rfkeys() {
   }
   for (uint16_t k = nkeys; k < rfmaxkeys; ++k) rfcur->keylen[k] = 0;
   return static_cast<uint16_t>(longest + 1);
+}
+
+int rfsamefile(const RecFile* a, const RecFile* b) {
+  if (!ptrok(a) || !ptrok(b) || !a->name || !b->name) return 0;
+  return recmgr::samefile(a->pos, b->pos);
 }
 
 void rfuse(RecFile* f) {

@@ -33,6 +33,9 @@ extern RecFile* rfstack[rfdepth];   // [0] current, [1..9] previously current
 // returns on failure. Open is repeated while the record manager answers 20
 // (at most 101 attempts) or 85 (file locked, without limit).
 RecFile* rfopen(const char* name, uint16_t reclen, const char* owner);
+// The same Open, but a failure gives null (rfstatus its status, rfcur and
+// rfstack as before) instead of ending the program.
+RecFile* rfopenif(const char* name, uint16_t reclen, const char* owner);
 // Pushes f on rfstack and makes it current.
 void rfuse(RecFile* f);
 // Pops rfstack and makes the new entry 0 current.
@@ -40,6 +43,8 @@ void rfback();
 // Closes f and releases it; null or an already closed descriptor is ignored.
 // rfcur becomes f in every case.
 void rfclose(RecFile* f);
+// 1 when a and b are open descriptors of the same file (two opens of it).
+int rfsamefile(const RecFile* a, const RecFile* b);
 // Reads the key layout of rfcur into its keylen; returns longest key + 1.
 uint16_t rfkeys();
 

@@ -211,6 +211,13 @@ void segimage(const Segment& s, const uint8_t* p, const std::vector<Acs>& acs, s
     for (size_t i = at; i < out.size(); i++) out[i] = static_cast<char>(~out[i]);
 }
 
+// 1 when the segment's image is its bytes as they are (a string segment,
+// ascending, neither case-insensitive nor mapped through an ACS).
+int plainbytes(const Segment& s, const std::vector<Acs>& acs) {
+  if (segtype(s) != ktstring || (s.flags & (kfdesc | kfnocase))) return 0;
+  return !((s.flags & kfacs) && s.acsno < acs.size());
+}
+
 // 1 when every byte of the segment in the record is its null value.
 int segnull(const Segment& s, const uint8_t* rec) {
   for (int i = 0; i < s.len; i++)
@@ -259,13 +266,22 @@ int keyisnull(const Key& key, const uint8_t* rec) {
 int recordmatches(const Key& key, const uint8_t* rec, const std::vector<Acs>& acs, const uint8_t* sk,
                   size_t n) {
   if (keyisnull(key, rec)) return 0;
-  uint8_t value[maxkeylen + 1];
-  if (key.len > sizeof value) return 0;  // never the case for a checked layout
-  keyfromrecord(key, rec, value);
-  static std::string own;  // kept between calls
-  own.clear();
-  keyimage(key, value, acs, own);
-  return own.size() == n && std::memcmp(own.data(), sk, n) == 0;
+  static std::string own;  // kept between calls; no image is longer
+  if (own.capacity() < 2 * maxkeylen + 2) own.reserve(2 * maxkeylen + 2);
+  size_t at = 0;
+  for (const Segment& s : key.segs) {
+    const uint8_t* p = rec + s.offset;
+    size_t len = static_cast<size_t>(s.len);
+    if (!plainbytes(s, acs)) {
+      own.clear();
+      segimage(s, p, acs, own);
+      p = reinterpret_cast<const uint8_t*>(own.data());
+      len = own.size();
+    }
+    if (len > n - at || std::memcmp(p, sk + at, len) != 0) return 0;
+    at += len;
+  }
+  return at == n;
 }
 
 }  // namespace recmgr

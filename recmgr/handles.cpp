@@ -82,6 +82,12 @@ int openconflict(dev_t dev, ino_t ino, int mode) {
   return stok;
 }
 
+int samefile(const uint8_t* pos1, const uint8_t* pos2) {
+  OpenFile *a = nullptr, *b = nullptr;
+  if (findfile(pos1, &a) != stok || findfile(pos2, &b) != stok) return 0;
+  return a->dev == b->dev && a->ino == b->ino ? 1 : 0;
+}
+
 void eachfile(void (*fn)(OpenFile&)) {
   for (Slot& s : slots)
     if (s.file) fn(*s.file);

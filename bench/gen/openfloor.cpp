@@ -42,10 +42,12 @@ int costs(const char* file) {
     pageus = seconds(t) * 1e6 / reads;
   }
   close(fd);
-  std::vector<char> a(64 << 20, 1), b(64 << 20, 0);
+  // 2 x 32 MiB: beyond the caches, and within bench/run's own memory bound.
+  constexpr int copies = 16;
+  std::vector<char> a(32 << 20, 1), b(32 << 20, 0);
   auto t = std::chrono::steady_clock::now();
-  for (int i = 0; i < 8; i++) std::memcpy(b.data(), a.data(), a.size()), a[size_t(i)] = b[size_t(i + 1)];
-  double gbps = 8.0 * double(a.size()) / seconds(t) / 1e9;
+  for (int i = 0; i < copies; i++) std::memcpy(b.data(), a.data(), a.size()), a[size_t(i)] = b[size_t(i + 1)];
+  double gbps = copies * double(a.size()) / seconds(t) / 1e9;
   std::printf("page_us %.3f memory_gbps %.2f\n", pageus, gbps);
   return 0;
 }

@@ -45,16 +45,18 @@ bar(n, k, line) AS (
         FROM ch JOIN tot USING (n)) AS ch
   WHERE ct <> ''),
 -- The answer section: the first question number without a record ends each
--- user's listing.
+-- user's listing. The answers come from the range walk through a co-routine
+-- (the outermost table of the last SELECT, kept from being flattened by its
+-- LIMIT): each row's columns are worked out once, and nothing is copied.
 lim(m) AS (SELECT min(v) FROM (SELECT 0 AS v UNION SELECT n + 1 FROM qall) WHERE v NOT IN (SELECT n FROM qall)),
-ans(ub, n, a, sk) AS MATERIALIZED (
+ans(ub, n, a, sk) AS (
   SELECT substr(i.sk, 27, 30),
     ((instr(x, substr(hex(substr(i.sk, 57, 1)), 1, 1)) * 16 + instr(x, substr(hex(substr(i.sk, 57, 1)), 2, 1))) * 256
       + instr(x, substr(hex(substr(i.sk, 58, 1)), 1, 1)) * 16 + instr(x, substr(hex(substr(i.sk, 58, 1)), 2, 1))) - 32768,
     r.data, i.sk
   FROM nm CROSS JOIN hexd CROSS JOIN main.rmidx i JOIN main.rmrec r ON r.id = i.id
   WHERE i.k = 0 AND i.sk > nm.b AND i.sk < nm.hi AND substr(i.sk, 1, 26) = nm.b
-    AND EXISTS (SELECT 1 FROM def)),
+    AND EXISTS (SELECT 1 FROM def) LIMIT -1),
 rows(sec, a, b, c, line) AS (
   SELECT 0, 0, 0, 0, '' FROM def
   UNION ALL SELECT 0, 0, 0, 1, 'Report for ' ||
@@ -81,4 +83,4 @@ UNION ALL SELECT
       char(13, 10) || char(13, 10) END ||
   'Question #' || (n + 1) || ': ' ||
     replace(CAST(substr(a, 59, coalesce(nullif(instr(substr(a, 59, 1000), x'00'), 0), length(substr(a, 59, 1000)) + 1) - 1) AS TEXT), char(13), char(13, 10))
-  FROM ans, lim WHERE n BETWEEN 0 AND lim.m - 1;
+  FROM ans CROSS JOIN lim WHERE n BETWEEN 0 AND lim.m - 1;

@@ -96,7 +96,9 @@ TEST(CliTerminal, TextGoesThroughThePager) {
       t.keys({"q"});
     }
     EXPECT_EQ(t.waitexit(10000), 0) << c.name << "\n" << t.capture();
-    if (!c.paged) EXPECT_NE(t.capture().find("B ... No"), std::string::npos) << c.name << "\n" << t.capture();
+    if (!c.paged) {
+      EXPECT_NE(t.capture().find("B ... No"), std::string::npos) << c.name << "\n" << t.capture();
+    }
     EXPECT_EQ(t.sttybefore(), t.sttyafter()) << c.name;
   }
   // A pager that cannot be run is said so, with status 1.

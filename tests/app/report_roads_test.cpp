@@ -209,6 +209,9 @@ struct Change {
   std::string dir;
 };
 Change change;
+// When set, the change at the prompt is instead: the answer file replaced by
+// the file at this path (renamed over it), or removed when it is "-".
+std::string replacement;
 
 // Opens one of the files of the set for a write of its own.
 void openfile(uint8_t* pos, const std::string& path) {
@@ -221,6 +224,12 @@ void openfile(uint8_t* pos, const std::string& path) {
 // Deletes question 2 of SURVEY and the answers of "a1" to 5, inserts an
 // answer of "b" to question 3 and one of "a" to 1.
 void makechange() {
+  if (!replacement.empty()) {
+    std::string target = pqdata::filepath(change.dir, ansname);
+    if (replacement == "-") EXPECT_EQ(unlink(target.c_str()), 0);
+    else EXPECT_EQ(rename(replacement.c_str(), target.c_str()), 0);
+    return;
+  }
   uint8_t qpos[recmgr::posblocksize] = {}, apos[recmgr::posblocksize] = {};
   openfile(qpos, pqdata::filepath(change.dir, questname));
   openfile(apos, pqdata::filepath(change.dir, ansname));
@@ -270,6 +279,7 @@ class ReportRoads : public testing::Test {
     rfengineset(nullptr);
     answerroadset(answerfast);
     change = Change{};
+    replacement.clear();
     EXPECT_EQ(chdir(home), 0);
   }
 
@@ -481,6 +491,33 @@ TEST_F(ReportRoads, SameReportWhenTheFilesChangeAtAPrompt) {
     differs += probe.bytes != plain.bytes;
   }
   EXPECT_GT(differs, 0);  // the change shows in the report
+}
+
+// The answer file replaced by another (a twin spelling of a User-ID added)
+// or removed while a prompt of the question section waits: the report goes
+// on with the file it opened, by both roads.
+TEST_F(ReportRoads, SameReportWhenTheAnswerFileIsReplacedAtAPrompt) {
+  Set s{"replaced", base()};
+  questions(s.data, {0, 1, 2});
+  for (const char* u : {"Ann", "Bob", "Cy"})
+    for (int16_t n = 0; n < 3; n++) s.data.answers.push_back({quest, u, n, std::string(u) + " " + std::to_string(n)});
+  Set twin = s;
+  twin.label = "replacement";
+  twin.raw.push_back(rawanswer("SURVEY 2", std::string("Bob\0x", 5), 0, "twin spelling"));
+  Outcome fresh = report(twin, answerfast, 1, 2, 0);
+  for (const char* how : {"replaced", "removed"}) {
+    SCOPED_TRACE(how);
+    Outcome roads[2];
+    for (int road : {answerprobe, answerfast}) {
+      testcommon::TempDir other;
+      write(twin, other);
+      replacement = how == std::string("removed") ? "-" : pqdata::filepath(other.path(), ansname);
+      roads[road == answerfast] = report(s, road, 1, 2, 0, 1);
+    }
+    EXPECT_EQ(roads[1], roads[0]);
+    EXPECT_EQ(taken, answerfast);
+    EXPECT_NE(roads[1].bytes, fresh.bytes) << "the replacement would list Bob twice";
+  }
 }
 
 }  // namespace

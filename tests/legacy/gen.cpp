@@ -14,10 +14,12 @@ constexpr uint32_t none = 0xFFFFFFFF;
 void put8(std::string& b, size_t at, uint32_t v) { b.at(at) = static_cast<char>(v & 0xFF); }
 void put32(std::string& b, size_t at, uint32_t v) { put16(b, at, v), put16(b, at + 2, v >> 16); }
 
-// A fragment of a variable tail and where it was placed.
+// A fragment of a variable tail and where it was placed: the bytes are
+// bytes [from, from + len) of record rec's tail, read when its page is made.
 struct Frag {
   int vpage = 0, num = 0, off = 0;
-  std::string data;
+  size_t rec = 0;
+  uint32_t from = 0, len = 0;
   bool chained = false;   // starts with a pointer to the next fragment
   int nextv = -1, nextnum = -1;
 };
@@ -41,10 +43,33 @@ struct Writer {
   uint32_t ndata = 0;
   std::vector<uint32_t> datano, varno;  // page numbers used in positions / pointers
   std::vector<uint32_t> dataphys, varphys;
-  std::vector<std::string> pages;  // physical pages
+  std::vector<bool> dead;       // per record: deleted
+  std::vector<uint32_t> links;  // per record and linked key: previous and next positions
+  // Records by data page in index order (pagefirst[d] to pagefirst[d + 1]),
+  // and the deletions by data page in deletion order, each with the free-chain
+  // address its cleared pre-6 slot holds.
+  std::vector<uint32_t> pagefirst, onpage, delfirst, delonpage, freenext;
+  uint32_t freehead = 0xFFFFFFFF;
+  const std::function<void(const std::string&)>& put;
+  size_t cached = static_cast<size_t>(-1);
+  std::string record;  // the last record read from the plan's source
 
-  explicit Writer(const Plan& sp) : s(sp), v6(sp.form == 6) {}
+  Writer(const Plan& sp, const std::function<void(const std::string&)>& p) : s(sp), v6(sp.form == 6), put(p) {}
+
+  size_t count() const { return s.source ? s.source->count() : s.records.size(); }
+  // Record i, from the plan or its source (valid until the next call).
+  const std::string& rec(size_t i) {
+    if (!s.source) return s.records[i];
+    if (i != cached) record = s.source->get(i), cached = i;
+    return record;
+  }
 };
+
+// Marks the deleted records.
+void markdead(Writer& w) {
+  w.dead.assign(w.count(), false);
+  for (size_t d : w.s.deleted) w.dead.at(d) = true;
+}
 
 // Linked keys, slot parts and slots per page.
 void layout(Writer& w) {
@@ -64,8 +89,8 @@ void layout(Writer& w) {
 }
 
 // Places one piece of a tail on a variable page.
-int placefrag(Writer& w, std::string data, bool chained) {
-  uint32_t size = static_cast<uint32_t>(data.size()) + (chained ? 4 : 0);
+int placefrag(Writer& w, size_t rec, uint32_t from, uint32_t len, bool chained) {
+  uint32_t size = len + (chained ? 4 : 0);
   if (w.vpages.empty() || w.vpages.back().n >= 250 ||
       w.vpages.back().dataend + size > w.s.ps - 2u * (w.vpages.back().n + 2))
     w.vpages.emplace_back();
@@ -74,7 +99,7 @@ int placefrag(Writer& w, std::string data, bool chained) {
   f.vpage = static_cast<int>(w.vpages.size() - 1);
   f.num = vp.n++;
   f.off = vp.dataend;
-  f.data = std::move(data);
+  f.rec = rec, f.from = from, f.len = len;
   f.chained = chained;
   vp.dataend += static_cast<int>(size);
   vp.frags.push_back(static_cast<int>(w.frags.size()));
@@ -84,26 +109,25 @@ int placefrag(Writer& w, std::string data, bool chained) {
 
 // Splits every live record's tail into fragments (blanks cut off when truncating).
 void placetails(Writer& w) {
-  std::vector<bool> dead(w.s.records.size());
-  for (size_t d : w.s.deleted) dead.at(d) = true;
-  for (size_t i = 0; i < w.s.records.size(); i++) {
-    std::string tail = w.s.records[i].substr(w.s.reclen);
+  for (size_t i = 0; i < w.count(); i++) {
+    std::string tail = w.rec(i).substr(w.s.reclen);
     uint16_t nb = 0;
     while (w.s.truncate && !tail.empty() && tail.back() == ' ') tail.pop_back(), nb++;
     w.blanks.push_back(nb);
     w.firstfrag.push_back(-1);
-    if (!w.s.variable || dead[i] || tail.empty()) continue;
+    if (!w.s.variable || w.dead[i] || tail.empty()) continue;
     int prev = -1;
     for (size_t at = 0; at < tail.size(); at += static_cast<size_t>(w.s.fragmax)) {
       bool last = at + static_cast<size_t>(w.s.fragmax) >= tail.size();
-      int f = placefrag(w, tail.substr(at, static_cast<size_t>(w.s.fragmax)), w.v6 || !last || w.s.emptylast);
+      size_t len = std::min(tail.size() - at, static_cast<size_t>(w.s.fragmax));
+      int f = placefrag(w, i, static_cast<uint32_t>(at), static_cast<uint32_t>(len), w.v6 || !last || w.s.emptylast);
       if (prev < 0) w.firstfrag.back() = f;
       else w.frags[static_cast<size_t>(prev)].nextv = w.frags[static_cast<size_t>(f)].vpage,
            w.frags[static_cast<size_t>(prev)].nextnum = w.frags[static_cast<size_t>(f)].num;
       prev = f;
     }
     if (w.s.emptylast) {
-      int f = placefrag(w, "", true);
+      int f = placefrag(w, i, 0, 0, true);
       w.frags[static_cast<size_t>(prev)].nextv = w.frags[static_cast<size_t>(f)].vpage;
       w.frags[static_cast<size_t>(prev)].nextnum = w.frags[static_cast<size_t>(f)].num;
     }
@@ -135,7 +159,7 @@ std::string varpage(Writer& w, size_t v) {
       else puttail(pg, at, w.varno[static_cast<size_t>(f.nextv)], f.nextnum);
       at += 4;
     }
-    pg.replace(at, f.data.size(), f.data);
+    if (f.len) pg.replace(at, f.len, w.rec(f.rec).substr(w.s.reclen + f.from, f.len));
     put16(pg, w.s.ps - 2 - 2 * f.num, static_cast<uint32_t>(f.off) | (!w.v6 && f.chained ? 0x8000 : 0));
   }
   put16(pg, w.s.ps - 2 - 2 * vp.n, static_cast<uint32_t>(vp.dataend));
@@ -161,26 +185,24 @@ uint32_t slotof(const Writer& w, size_t i) { return w.s.slotorder.empty() ? stat
 // Positions and slot offsets of every record, and the number of data pages.
 void positions(Writer& w) {
   uint32_t maxslot = 0;
-  for (size_t i = 0; i < w.s.records.size(); i++) maxslot = std::max(maxslot, slotof(w, i) + 1);
+  for (size_t i = 0; i < w.count(); i++) maxslot = std::max(maxslot, slotof(w, i) + 1);
   w.ndata = std::max<uint32_t>(1, (maxslot + w.spp - 1) / w.spp);
 }
 
 // Fills the per-record positions once the page numbers are known.
 void recordpositions(Writer& w) {
-  std::vector<bool> dead(w.s.records.size());
-  for (size_t d : w.s.deleted) dead.at(d) = true;
-  for (size_t i = 0; i < w.s.records.size(); i++) {
+  for (size_t i = 0; i < w.count(); i++) {
     uint32_t sl = slotof(w, i), dp = sl / w.spp, off = 6 + (sl % w.spp) * w.physlen;
     w.out.slotat.push_back(w.dataphys[dp] * w.s.ps + off);
-    w.out.pos.push_back(dead[i] ? 0 : w.datano[dp] * w.s.ps + off);
+    w.out.pos.push_back(w.dead[i] ? 0 : w.datano[dp] * w.s.ps + off);
   }
 }
 
 // Writes the slot of record i into its data page.
-void putslot(Writer& w, size_t i, std::string& pg, uint32_t off, const std::vector<uint32_t>& links) {
-  const std::string& rec = w.s.records[i];
+void putslot(Writer& w, size_t i, std::string& pg, uint32_t off) {
+  const std::vector<uint32_t>& links = w.links;
   if (w.v6) put16(pg, off, 1 + i % 5);
-  pg.replace(off + w.out.datafix, w.s.reclen, rec.substr(0, w.s.reclen));
+  pg.replace(off + w.out.datafix, w.s.reclen, w.rec(i).substr(0, w.s.reclen));
   if (w.s.variable) {
     int f = w.firstfrag[i];
     if (f < 0) put32(pg, off + w.tailat, none);
@@ -196,17 +218,18 @@ void putslot(Writer& w, size_t i, std::string& pg, uint32_t off, const std::vect
 }
 
 // Duplicate chains in insertion order over live, non-null records.
-std::vector<uint32_t> chains(Writer& w, const std::vector<bool>& dead) {
-  std::vector<uint32_t> links(w.s.records.size() * w.nlinked * 2, none);
-  w.out.rank.assign(w.s.records.size(), std::vector<uint32_t>(w.s.keys.size(), 0));
+void chains(Writer& w) {
+  std::vector<uint32_t>& links = w.links;
+  links.assign(w.count() * w.nlinked * 2, none);
+  w.out.rank.assign(w.count(), std::vector<uint32_t>(w.s.keys.size(), 0));
   for (size_t k = 0; k < w.s.keys.size(); k++) {
     if (w.linked[k] < 0) continue;
     size_t j = static_cast<size_t>(w.linked[k]);
     std::map<std::string, std::vector<size_t>> groups;
-    for (size_t i = 0; i < w.s.records.size(); i++) {
+    for (size_t i = 0; i < w.count(); i++) {
       bool null = false;
-      std::string v = keyvalue(w.s.keys[k], w.s.records[i], null);
-      if (!dead[i] && !null) groups[v].push_back(i);
+      std::string v = keyvalue(w.s.keys[k], w.rec(i), null);
+      if (!w.dead[i] && !null) groups[v].push_back(i);
     }
     for (auto& [v, g] : groups)
       for (size_t r = 0; r < g.size(); r++) {
@@ -215,40 +238,49 @@ std::vector<uint32_t> chains(Writer& w, const std::vector<bool>& dead) {
         if (r + 1 < g.size()) links[(g[r] * w.nlinked + j) * 2 + 1] = w.out.pos[g[r + 1]];
       }
   }
-  return links;
 }
 
-// The bytes of the data pages; deleted pre-6 slots go on the free chain.
-std::vector<std::string> datapages(Writer& w, uint32_t& freehead) {
-  std::vector<bool> dead(w.s.records.size());
-  for (size_t d : w.s.deleted) dead.at(d) = true;
-  std::vector<uint32_t> links = chains(w, dead);
-  std::vector<std::string> pgs(w.ndata, std::string(w.s.ps, '\0'));
+// Groups the records and the deletions by data page (a counting sort that
+// keeps their order), and links the pre-6 free chain: the last deleted slot
+// heads it, each cleared slot holding the address of the one deleted before.
+void pagelists(Writer& w) {
+  auto group = [&](size_t n, auto pageof, std::vector<uint32_t>& first, std::vector<uint32_t>& list) {
+    first.assign(w.ndata + 1, 0);
+    for (size_t i = 0; i < n; i++) first[pageof(i) + 1]++;
+    for (uint32_t d = 0; d < w.ndata; d++) first[d + 1] += first[d];
+    list.assign(n, 0);
+    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+    for (size_t i = 0; i < n; i++) list[fill[pageof(i)]++] = static_cast<uint32_t>(i);
+  };
+  group(w.count(), [&](size_t i) { return slotof(w, i) / w.spp; }, w.pagefirst, w.onpage);
+  group(w.s.deleted.size(), [&](size_t j) { return slotof(w, w.s.deleted[j]) / w.spp; }, w.delfirst, w.delonpage);
+  w.freehead = none;
+  w.freenext.clear();
+  for (size_t d : w.s.deleted) {
+    w.freenext.push_back(w.freehead);
+    if (!w.v6) w.freehead = w.out.slotat[d];
+  }
+}
+
+// The bytes of data page d; deleted pre-6 slots are cleared onto the free chain.
+std::string datapage(Writer& w, uint32_t d) {
+  std::string pg(w.s.ps, '\0');
   // The bytes after the last whole slot are not a slot: fill them with junk.
   const uint32_t used = 6 + w.spp * w.physlen;
-  for (uint32_t d = 0; d < w.ndata; d++) {
-    putheader(w, pgs[d], w.datano[d], 'D', 0x8000 | (d + 1));
-    pgs[d].replace(used, w.s.ps - used, std::string(w.s.ps - used, '\xEE'));
+  putheader(w, pg, w.datano[d], 'D', 0x8000 | (d + 1));
+  pg.replace(used, w.s.ps - used, std::string(w.s.ps - used, '\xEE'));
+  for (uint32_t n = w.pagefirst[d]; n < w.pagefirst[d + 1]; n++) {
+    size_t i = w.onpage[n];
+    uint32_t off = 6 + (slotof(w, i) % w.spp) * w.physlen;
+    putslot(w, i, pg, off);
+    if (w.dead[i] && w.v6) put16(pg, off, 0);  // usage 0; the old bytes stay
   }
-  for (size_t i = 0; i < w.s.records.size(); i++) {
-    uint32_t sl = slotof(w, i);
-    std::string& pg = pgs[sl / w.spp];
-    uint32_t off = 6 + (sl % w.spp) * w.physlen;
-    putslot(w, i, pg, off, links);
-    if (dead[i] && w.v6) put16(pg, off, 0);  // usage 0; the old bytes stay
-  }
-  // Pre-6 deleted slots: cleared, holding the next free address; the last deleted heads the chain.
-  freehead = none;
-  for (size_t d : w.s.deleted) {
-    uint32_t sl = slotof(w, d);
-    std::string& pg = pgs[sl / w.spp];
-    uint32_t off = 6 + (sl % w.spp) * w.physlen;
-    if (w.v6) continue;
+  for (uint32_t n = w.delfirst[d]; n < w.delfirst[d + 1] && !w.v6; n++) {
+    uint32_t j = w.delonpage[n], off = 6 + (slotof(w, w.s.deleted[j]) % w.spp) * w.physlen;
     pg.replace(off, w.physlen, std::string(w.physlen, '\0'));
-    putswapped(pg, off, freehead);
-    freehead = w.out.slotat[d];
+    putswapped(pg, off, w.freenext[j]);
   }
-  return pgs;
+  return pg;
 }
 
 // The FCR fields both forms share.
@@ -280,7 +312,7 @@ void putblock(Writer& w, std::string& f, size_t at, const Key& k, size_t j,
 }
 
 // The number of live records.
-uint32_t livecount(const Writer& w) { return static_cast<uint32_t>(w.s.records.size() - w.s.deleted.size()); }
+uint32_t livecount(const Writer& w) { return static_cast<uint32_t>(w.count() - w.s.deleted.size()); }
 
 // The ACS page body of sequence n: 0xAC at +6, the name at +7, the table at +0x0F.
 void putacs(Writer& w, std::string& pg, size_t n = 0) {
@@ -290,6 +322,25 @@ void putacs(Writer& w, std::string& pg, size_t n = 0) {
   pg.replace(7, std::min<size_t>(8, name.size()), name.substr(0, 8));
   for (int i = 0; i < 256; i++) put8(pg, 0x0F + i, table[static_cast<size_t>(i)]);
 }
+
+// What a physical page holds: data page n ('D'), variable page n ('V'), the
+// stale copy of the first data page ('S'), the ACS page of sequence seq or
+// the index page at logical page n ('A', 'I'), or nothing of these (0).
+struct PageRef {
+  char kind = 0;
+  uint32_t n = 0, seq = 0;
+};
+
+// The data and variable pages of a file of npages physical pages by their places.
+std::vector<PageRef> pagemap(const Writer& w, uint32_t npages) {
+  std::vector<PageRef> map(npages);
+  for (uint32_t d = 0; d < w.ndata; d++) map.at(w.dataphys[d]) = {'D', d};
+  for (uint32_t v = 0; v < w.vpages.size(); v++) map.at(w.varphys[v]) = {'V', v};
+  return map;
+}
+
+// The bytes of a data or variable page.
+std::string datavar(Writer& w, PageRef r) { return r.kind == 'D' ? datapage(w, r.n) : varpage(w, r.n); }
 
 // Pre-6: FCR, ACS page, an index page, then data and variable pages alternating.
 Output buildpre6(Writer& w) {
@@ -306,24 +357,28 @@ Output buildpre6(Writer& w) {
     pg++;
   }
   recordpositions(w);
-  uint32_t freehead = none;
-  std::vector<std::string> dps = datapages(w, freehead);
-  std::vector<std::string> pages(pg, std::string(w.s.ps, '\0'));
-  std::string& f = pages[0];
-  put8(f, 7, w.s.level);
-  fcrcommon(w, f, pg, freehead, livecount(w));
-  size_t at = 0x110;
-  for (const Key& k : w.s.keys)
-    for (size_t j = 0; j < k.segs.size(); j++, at += 30) putblock(w, f, at, k, j, {});
-  if (w.s.acs) {
-    put16(pages[1], 2, 1);
-    putacs(w, pages[1]);
+  chains(w);
+  pagelists(w);
+  std::vector<PageRef> map = pagemap(w, pg);
+  const uint32_t idx = w.s.acs ? 2 : 1;
+  for (uint32_t p = 0; p < pg; p++) {
+    std::string f(w.s.ps, '\0');
+    if (p == 0) {
+      put8(f, 7, w.s.level);
+      fcrcommon(w, f, pg, w.freehead, livecount(w));
+      size_t at = 0x110;
+      for (const Key& k : w.s.keys)
+        for (size_t j = 0; j < k.segs.size(); j++, at += 30) putblock(w, f, at, k, j, {});
+    } else if (w.s.acs && p == 1) {
+      put16(f, 2, 1);
+      putacs(w, f);
+    } else if (p == idx) {
+      putswapped(f, 0, idx), put16(f, 4, 0x0101), put16(f, 10, 0xBEEF);
+    } else if (map[p].kind) {
+      f = datavar(w, map[p]);
+    }
+    w.put(f);
   }
-  uint32_t idx = w.s.acs ? 2 : 1;
-  putswapped(pages[idx], 0, idx), put16(pages[idx], 4, 0x0101), put16(pages[idx], 10, 0xBEEF);
-  for (size_t d = 0; d < w.ndata; d++) pages[w.dataphys[d]] = dps[d];
-  for (size_t v = 0; v < w.vpages.size(); v++) pages[w.varphys[v]] = varpage(w, v);
-  for (auto& p : pages) w.out.bytes += p;
   w.out.datapages = w.dataphys, w.out.varpages = w.varphys;
   return w.out;
 }
@@ -411,23 +466,26 @@ uint32_t v6allocate(Writer& w, const std::vector<char>& kinds, std::vector<uint3
   return p;
 }
 
-// 6.x: both FCR copies and every PAT pair; the current copies have the higher
-// usage counts, the stale ones map the first data page to its shadow copy.
-void v6tables(Writer& w, std::vector<std::string>& pages, const std::vector<char>& kinds,
-              const std::vector<uint32_t>& phys, uint32_t groups, const std::vector<uint32_t>& acsL,
-              uint32_t stale) {
+// 6.x: both FCR copies and every PAT pair, by physical page; the current
+// copies have the higher usage counts, the stale ones map the first data page
+// to its shadow copy.
+std::map<uint32_t, std::string> v6tables(Writer& w, const std::vector<char>& kinds, const std::vector<uint32_t>& phys,
+                                         uint32_t groups, const std::vector<uint32_t>& acsL, uint32_t stale) {
+  std::map<uint32_t, std::string> pages;
+  auto page = [&](uint32_t p) -> std::string& { return pages.try_emplace(p, w.s.ps, '\0').first->second; };
   const uint32_t q = w.s.ps / 4, cur = w.s.second ? 1 : 0;
   uint32_t pagecount = static_cast<uint32_t>(kinds.size()) + static_cast<uint32_t>(w.s.extracount);
   std::vector<uint32_t> acsref = w.s.version == 0x0610 ? acsL : std::vector<uint32_t>{};
-  v6fcr(w, pages[cur], 7, pagecount, livecount(w), acsref);
-  v6fcr(w, pages[1 - cur], 6, pagecount, livecount(w) + (w.s.shadow ? 1 : 0), acsref);
+  v6fcr(w, page(cur), 7, pagecount, livecount(w), acsref);
+  v6fcr(w, page(1 - cur), 6, pagecount, livecount(w) + (w.s.shadow ? 1 : 0), acsref);
+  std::vector<uint32_t> old = phys;
+  if (w.s.shadow) old[w.datano[0] - 1] = stale;
   for (uint32_t k = 0; k < groups; k++) {
-    std::vector<uint32_t> old = phys;
-    if (w.s.shadow && k == 0) old[w.datano[0] - 1] = stale;
-    v6pat(w, pages[2 + k * q + cur], 9, k, kinds, phys);
-    v6pat(w, pages[2 + k * q + 1 - cur], 8, k, kinds, old);
+    v6pat(w, page(2 + k * q + cur), 9, k, kinds, phys);
+    v6pat(w, page(2 + k * q + 1 - cur), 8, k, kinds, k == 0 ? old : phys);
   }
   w.out.fcrat = cur * w.s.ps;
+  return pages;
 }
 
 // 6.x: two FCRs, PAT pairs, and every logical page through them.
@@ -440,18 +498,24 @@ Output buildv6(Writer& w) {
   const uint32_t e = w.s.ps / 4 - 2, q = w.s.ps / 4;
   uint32_t groups = (static_cast<uint32_t>(kinds.size()) + e - 1) / e;
   recordpositions(w);
-  uint32_t freehead = none;
-  std::vector<std::string> dps = datapages(w, freehead);
-  std::vector<std::string> pages(std::max(p, 2 + (groups - 1) * q + 2), std::string(w.s.ps, '\0'));
-  v6tables(w, pages, kinds, phys, groups, acsL, stale);
-  for (size_t L = 1, n = 0; L <= kinds.size(); L++) {
-    if (kinds[L - 1] == 'A') putheader(w, pages[phys[L - 1]], static_cast<uint32_t>(L), 'A', 1), putacs(w, pages[phys[L - 1]], n++);
-    if (kinds[L - 1] == 'I') putheader(w, pages[phys[L - 1]], static_cast<uint32_t>(L), 0x80, 1), put16(pages[phys[L - 1]], 10, 0xBEEF);
+  chains(w);
+  pagelists(w);
+  const uint32_t npages = std::max(p, 2 + (groups - 1) * q + 2);
+  std::map<uint32_t, std::string> tables = v6tables(w, kinds, phys, groups, acsL, stale);
+  std::vector<PageRef> map = pagemap(w, npages);
+  for (uint32_t L = 1, n = 0; L <= kinds.size(); L++)
+    if (kinds[L - 1] == 'A' || kinds[L - 1] == 'I') map.at(phys[L - 1]) = {kinds[L - 1], L, kinds[L - 1] == 'A' ? n++ : 0};
+  if (w.s.shadow) map.at(stale) = {'S', 0};
+  for (uint32_t at = 0; at < npages; at++) {
+    const PageRef r = map[at];
+    std::string pg(w.s.ps, '\0');
+    if (auto t = tables.find(at); t != tables.end()) pg = t->second;
+    if (r.kind == 'A') putheader(w, pg, r.n, 'A', 1), putacs(w, pg, r.seq);
+    if (r.kind == 'I') putheader(w, pg, r.n, 0x80, 1), put16(pg, 10, 0xBEEF);
+    if (r.kind == 'D' || r.kind == 'V') pg = datavar(w, r);
+    if (r.kind == 'S') pg = stalepage(w, datapage(w, 0));
+    w.put(pg);
   }
-  for (size_t d = 0; d < w.ndata; d++) pages[w.dataphys[d]] = dps[d];
-  for (size_t v = 0; v < w.vpages.size(); v++) pages[w.varphys[v]] = varpage(w, v);
-  if (w.s.shadow) pages[stale] = stalepage(w, dps[0]);
-  for (auto& pg : pages) w.out.bytes += pg;
   w.out.datapages = w.dataphys, w.out.varpages = w.varphys;
   return w.out;
 }
@@ -476,14 +540,23 @@ std::array<uint8_t, 256> uppertable() {
   return t;
 }
 
-// Writes the file a plan describes.
-Output build(const Plan& s) {
-  Writer w(s);
+// Writes the file a plan describes, page by page.
+Output write(const Plan& s, const std::function<void(const std::string& page)>& put) {
+  Writer w(s, put);
   layout(w);
   if (w.spp == 0) throw std::runtime_error("slot does not fit a page");
+  markdead(w);
   placetails(w);
   positions(w);
   return s.form == 6 ? buildv6(w) : buildpre6(w);
+}
+
+// Writes the file a plan describes into the result's bytes.
+Output build(const Plan& s) {
+  std::string bytes;
+  Output out = write(s, [&](const std::string& page) { bytes += page; });
+  out.bytes = std::move(bytes);
+  return out;
 }
 
 }  // namespace legacygen

@@ -2,13 +2,23 @@
 // Test-only writer of small legacy record files (pre-6 and 6.x), byte for byte
 // from the format notes, with enough knobs to produce the cases the reader
 // must handle: variable tails, linked duplicates, deleted slots, an ACS page,
-// shadow pages and a second page-table group.
+// shadow pages and a second page-table group. Files too large to hold are
+// written page by page from records read on demand.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace legacygen {
+
+// Records the writer reads one at a time when asked, for files too large to
+// hold in memory; it may ask for a record more than once.
+struct RecordSource {
+  virtual ~RecordSource() = default;
+  virtual size_t count() const = 0;
+  virtual std::string get(size_t i) const = 0;  // the whole record i
+};
 
 struct Seg {
   uint16_t offset = 0;  // 0-based in the record
@@ -34,6 +44,7 @@ struct Plan {
   int reserved = 0;            // spare duplicate pointer pairs per slot
   std::vector<Key> keys;
   std::vector<std::string> records;  // insertion order, whole records
+  const RecordSource* source = nullptr;  // when set, the records instead of records
   std::vector<size_t> deleted;       // records deleted afterwards, in deletion order
   std::vector<size_t> slotorder;     // slot of each record (default: its index)
   bool acs = false;
@@ -68,6 +79,10 @@ struct Output {
 
 // Writes the file the plan describes.
 Output build(const Plan& s);
+
+// Writes the same file page by page through put, in file order, holding one
+// page at a time: the result's bytes stay empty.
+Output write(const Plan& s, const std::function<void(const std::string& page)>& put);
 
 // An ACS table that folds a-z to upper case.
 std::array<uint8_t, 256> uppertable();

@@ -71,6 +71,62 @@ TEST(LegacyRoundTrip, RecordsPositionsAndChains) {
   }
 }
 
+// Records handed out one at a time by number, as a converter of large files
+// reads them back from disk.
+struct OnDemand : legacygen::RecordSource {
+  std::vector<std::string> records;
+  size_t count() const override { return records.size(); }
+  std::string get(size_t i) const override { return records.at(i); }
+};
+
+// Written page by page from records read on demand, every shape of file is
+// the one written whole from records in memory, page for page.
+TEST(LegacyRoundTrip, PageByPageFromASourceIsTheSameFile) {
+  std::vector<Case> shapes(std::begin(cases), std::end(cases));
+  shapes.push_back({"pre-6 with an ACS page", [] {
+                      Plan s = sampleplan(5, 512, false, 30);
+                      s.keys = legacytest::samplekeys(true, false);
+                      s.acs = true, s.acstable = legacygen::uppertable();
+                      return s;
+                    }});
+  shapes.push_back({"6.1 with two ACS pages", [] {
+                      Plan s = sampleplan(6, 1024, true, 40);
+                      s.version = 0x0610;
+                      s.keys = legacytest::samplekeys(true, false);
+                      s.keys[2].segs[0].acs = 1;
+                      s.acs = true, s.acstable = legacygen::uppertable();
+                      s.moreacs.push_back({"SAME", legacygen::uppertable()});
+                      return s;
+                    }});
+  for (int form : {5, 6})
+    shapes.push_back({form == 5 ? "pre-6 truncated blanks" : "6.0 truncated blanks", [form] {
+                        Plan s = sampleplan(form, 1024, true, 20);
+                        s.truncate = true;
+                        for (size_t i = 0; i < s.records.size(); i += 2) s.records[i] += std::string(i + 3, ' ');
+                        return s;
+                      }});
+  for (const Case& c : shapes) {
+    SCOPED_TRACE(c.name);
+    Plan s = c.make();
+    legacygen::Output whole = legacygen::build(s);
+    OnDemand src;
+    src.records = std::move(s.records);
+    s.records.clear();
+    s.source = &src;
+    std::vector<std::string> pages;
+    legacygen::Output paged = legacygen::write(s, [&](const std::string& pg) { pages.push_back(pg); });
+    EXPECT_TRUE(paged.bytes.empty());
+    ASSERT_EQ(pages.size() * s.ps, whole.bytes.size());
+    for (size_t p = 0; p < pages.size(); p++)
+      ASSERT_EQ(pages[p], whole.bytes.substr(p * s.ps, s.ps)) << "page " << p;
+    EXPECT_EQ(paged.pos, whole.pos);
+    EXPECT_EQ(paged.slotat, whole.slotat);
+    EXPECT_EQ(paged.rank, whole.rank);
+    EXPECT_EQ(paged.datapages, whole.datapages);
+    EXPECT_EQ(paged.varpages, whole.varpages);
+  }
+}
+
 TEST(LegacyRoundTrip, ManyPagesReallySpanTwoPageTableGroups) {
   Plan s = manypages();
   legacygen::Output o = legacygen::build(s);

@@ -101,7 +101,7 @@ uint32_t decodeposition(const uint8_t* p) {
 }
 
 // The layout and records of an own-form file as a legacy plan.
-legacygen::Plan planfromfile(const std::string& path, int form) {
+legacygen::Plan planfromfile(const std::string& path, int form, const std::function<void(const std::string&)>& each) {
   rmtest::RmFile f;
   if (f.open(path, recmgr::modereadonly) != 0) throw std::runtime_error("cannot open " + path);
   std::string st;
@@ -131,7 +131,8 @@ legacygen::Plan planfromfile(const std::string& path, int form) {
   }
   f.bufsize = 65535;
   for (int rc = f.step(recmgr::opstepfirst); rc == 0; rc = f.step(recmgr::opstepnext))
-    s.records.push_back(f.rec.substr(0, f.datalen));
+    if (each) each(f.rec.substr(0, f.datalen));
+    else s.records.push_back(f.rec.substr(0, f.datalen));
   return s;
 }
 

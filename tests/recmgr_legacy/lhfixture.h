@@ -3,6 +3,7 @@
 // generated legacy file and the same records in the engine's own form, the
 // conversion of an own-form file into a legacy plan, and position decoding.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,10 @@ Pair makepair(const testcommon::TempDir& dir, const std::string& stem, const leg
 uint32_t decodeposition(const uint8_t* p);
 
 // A legacy plan that holds an own-form file's layout (from its Stat result)
-// and its records in physical order; form 5 (pre-6) or 6 (6.x).
-legacygen::Plan planfromfile(const std::string& path, int form);
+// and its records in physical order; form 5 (pre-6) or 6 (6.x). With each,
+// the records are passed to it in that order instead of kept in the plan.
+legacygen::Plan planfromfile(const std::string& path, int form,
+                             const std::function<void(const std::string&)>& each = {});
 
 // Writes bytes to path (replacing it).
 void writefile(const std::string& path, const std::string& bytes);

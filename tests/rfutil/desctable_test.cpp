@@ -335,6 +335,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "record=16 variable=n key=1 page=512\nposition=1 length=4 duplicates=n modifiable=n "
                 "type=string alternate=y segment=n\n",
                 "alternate=y needs name="},
+        DescCase{"acs_a_folder",
+                "record=16 variable=n key=1 page=512\nposition=1 length=4 duplicates=n modifiable=n "
+                "type=string alternate=y segment=n\nname=/\n",
+                "/: cannot read the collating sequence file"},
+        DescCase{"acs_without_end",
+                "record=16 variable=n key=1 page=512\nposition=1 length=4 duplicates=n modifiable=n "
+                "type=string alternate=y segment=n\nname=/dev/zero\n",
+                "/dev/zero: not a collating sequence file"},
         DescCase{"segment_bad",
                 "record=16 variable=n key=1 page=512\nposition=1 length=4 duplicates=n modifiable=n "
                 "type=string alternate=n segment=2\n",

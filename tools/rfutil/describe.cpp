@@ -3,8 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <utility>
 
 #include "recmgr/byteorder.h"
@@ -173,11 +172,17 @@ void acsname(Reader& r) {
     r.el.fail("international sort orders (countryid=, codepageid=) are not supported");
 }
 
-// The 265-byte ACS block from its file.
+// The 265-byte ACS block from its file. One byte more than a block is read,
+// so a longer file (or a device without end) is refused, not read whole;
+// a folder or an unreadable file is a failure of its own.
 std::vector<uint8_t> acsblock(Reader& r, const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.eof() && !in.good()) r.el.fail(name + ": cannot read the collating sequence file");
+  std::vector<uint8_t> b(recmgr::acssize + 1);
+  std::FILE* in = std::fopen(name.c_str(), "rb");
+  size_t got = in ? std::fread(b.data(), 1, b.size(), in) : 0;
+  bool failed = !in || std::ferror(in);
+  if (in) std::fclose(in);
+  if (failed) r.el.fail(name + ": cannot read the collating sequence file");
+  b.resize(got);
   if (b.size() != recmgr::acssize || b[0] != 0xAC)
     r.el.fail(name + ": not a collating sequence file (265 bytes starting with 0xAC)");
   return b;
