@@ -260,7 +260,8 @@ int rprintf(const char* format, ...) {
     va_end(again);
     if (n >= 0) {
       va_end(ap);
-      if (rout.tofile && rout.stream) fwrite(buf, 1, size_t(n), rout.stream);
+      // The program has one thread: the stream needs no lock.
+      if (rout.tofile && rout.stream) fwrite_unlocked(buf, 1, size_t(n), rout.stream);
       echo(buf, n);
       return n;
     }
