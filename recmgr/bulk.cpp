@@ -207,8 +207,7 @@ std::string keyrows(const FileDef& def) {
 // identity idexpr when every record has an entry per key (b.derive): the
 // entries take numbers record by record, key by key; a repeating duplicate
 // is ordered by the record's identity instead.
-std::string seqexpr(const std::string& idexpr) {
-  std::string id = idexpr;
+std::string seqexpr(const std::string& id) {
   return "CASE WHEN kk.rep THEN " + id + " ELSE " + std::to_string(b.seq) + " + (" + id + " - " +
          std::to_string(b.firstid) + ") * " + std::to_string(b.f->store.def.keys.size()) + " + kk.k END";
 }

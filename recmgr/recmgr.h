@@ -54,10 +54,11 @@ int bulkadd(const void* data, uint16_t len);
 int bulkfinish(uint64_t* failed);
 // As bulkstart, for a copy of every record of the file at srcpos in physical
 // order: where the source is a file of ours with the target's record length
-// and kind, and numbered 1 apart, its records (and, with the target's keys
-// and collating sequences, its index entries renumbered) are written by
-// statements over the source's tables, read in one read transaction of the
-// source that lasts to the end of the copy; *whole is then 1 and *copied the
+// and kind, numbered 1 apart, and no key of the target can be null, its
+// records (and, with the target's keys and collating sequences, its index
+// entries renumbered) are written by statements over the source's tables,
+// read in one read transaction of the source that lasts to the end of the
+// copy (the target's user transaction); *whole is then 1 and *copied the
 // number of records. Else *whole is 0 and the caller adds record by record
 // (bulkadd when *fast). bulkfinish follows in either case.
 int bulkcopy(uint8_t* pos, uint8_t* srcpos, int* fast, uint64_t* copied, int* whole);
