@@ -96,7 +96,10 @@ int16_t failed(int16_t result) {
 // Opens the report file named in the option; the file notice and the screen
 // only when it is a device, one of the record files, or cannot be opened.
 void batchfile(const char* name) {
-  FILE* fp = openreport(name, &failure.reason);
+  // No name is left after /f when the name began with a slash, which starts
+  // another section of the command line.
+  failure.reason = refusednoname;
+  FILE* fp = *name ? openreport(name, &failure.reason) : nullptr;
   if (!fp) {
     failure.file = platform::cp437locale(name, false);
     failed(batchnofile);

@@ -48,7 +48,8 @@ struct BatchFailure {
   std::string queue;      // the print queue that did not print (empty: none named)
   std::string spooler;    // why, from the print spooler
 };
-constexpr int refuseddevice = -1, refusedrecord = -2, refusedterminal = -3, refusedlog = -4;
+constexpr int refuseddevice = -1, refusedrecord = -2, refusedterminal = -3, refusedlog = -4,
+              refusednoname = -5;
 
 // The failure of the last batch report (result batchdone when it was produced).
 BatchFailure& batchfailure();

@@ -30,6 +30,9 @@ std::string filereason(const BatchFailure& f) {
   if (f.reason == refusedrecord) return "it is one of the record files";
   if (f.reason == refusedlog) return "it is the error log";
   if (f.reason == refusedterminal) return "it is a terminal (use --screen, or redirect it)";
+  if (f.reason == refusednoname)
+    return "no file name after /f (a word that starts with / begins another switch; "
+           "a path from / goes with -o: see rodazir --help)";
   return std::strerror(f.reason);
 }
 

@@ -77,16 +77,125 @@ struct SpecTable {
 };
 constexpr SpecTable specs;
 
-// 1 when format has a %c conversion, whose NUL would end the text: such a
-// line is written only up to that NUL, so it is formatted apart first.
-int charconversion(const char* format) {
+// A %s conversion's flag "-", width and precision (-1: none).
+struct TextSpec {
+  bool left = false;
+  int width = 0, precision = -1;
+};
+
+// Reads up to four digits at p into value; the place after them, or null
+// when there are more.
+const char* digits4(const char* p, int* value) {
+  int v = 0, n = 0;
+  for (; *p >= '0' && *p <= '9'; ++p, ++n) v = v * 10 + (*p - '0');
+  if (n > 4) return nullptr;
+  *value = v;
+  return p;
+}
+
+// Reads a %s conversion at conv (just after the '%'): the flag "-", a width
+// not starting with 0 and a precision, each optional and of at most four
+// digits. The place of its 's', or null for any other form.
+const char* textspec(const char* conv, TextSpec* t) {
+  const char* p = conv;
+  if (*p == '-') t->left = true, ++p;
+  if (*p == '0') return nullptr;
+  if (!(p = digits4(p, &t->width))) return nullptr;
+  if (*p == '.') {
+    if (!(p = digits4(p + 1, &t->precision))) return nullptr;
+  }
+  return *p == 's' ? p : nullptr;
+}
+
+// What a format's conversions ask of formatting: plain when every one is %d,
+// %c, %% or a %s with at most the flag "-", a width and a precision (which
+// plainline formats); charconv when one is a %c, whose NUL would end the
+// text: such a line is written only up to that NUL, so it is formatted apart.
+struct FormatKind {
+  bool plain = true;
+  bool charconv = false;
+};
+
+FormatKind formatkind(const char* format) {
+  FormatKind kind;
   for (const char* p = strchr(format, '%'); p; p = strchr(p, '%')) {
-    ++p;
+    char c = *++p;
+    if (c == 's' || c == 'd' || c == '%') {
+      ++p;
+      continue;
+    }
+    if (c == 'c') {
+      kind.charconv = true;
+      ++p;
+      continue;
+    }
+    TextSpec t;
+    if (const char* s = textspec(p, &t)) {
+      p = s + 1;
+      continue;
+    }
+    kind.plain = false;
     while (specs.spec[uint8_t(*p)]) ++p;
-    if (*p == 'c' || *p == 'C') return 1;
+    if (*p == 'c' || *p == 'C') kind.charconv = true;
     if (*p) ++p;
   }
-  return 0;
+  return kind;
+}
+
+// Formats a line of a plain format (formatkind) into buf, as vsnprintf does;
+// its length, or -1 when it does not fit size bytes, a %s has no text or a
+// %c is a NUL (all left to vsnprintf).
+int plainline(char* buf, int size, const char* format, va_list ap) {
+  char* out = buf;
+  char* end = buf + size;
+  for (const char* p = format;;) {
+    const char* pct = strchrnul(p, '%');
+    size_t n = size_t(pct - p);
+    if (n > size_t(end - out)) return -1;
+    memcpy(out, p, n);
+    out += n;
+    if (!*pct) break;
+    char conv = pct[1];
+    p = pct + 2;
+    if (conv == '%' || conv == 'c') {
+      char c = conv == '%' ? '%' : char(va_arg(ap, int));
+      if (c == 0 || out == end) return -1;
+      *out++ = c;
+    } else if (conv == 'd') {
+      int v = va_arg(ap, int);
+      char digits[12];
+      char* d = digits + sizeof digits;
+      unsigned u = v < 0 ? 0u - unsigned(v) : unsigned(v);
+      do *--d = char('0' + u % 10);
+      while (u /= 10);
+      if (v < 0) *--d = '-';
+      n = size_t(digits + sizeof digits - d);
+      if (n > size_t(end - out)) return -1;
+      memcpy(out, d, n);
+      out += n;
+    } else if (conv == 's') {
+      const char* text = va_arg(ap, const char*);
+      if (!text) return -1;
+      size_t len = strnlen(text, size_t(end - out) + 1);
+      if (len > size_t(end - out)) return -1;
+      memcpy(out, text, len);
+      out += len;
+    } else {
+      TextSpec t;
+      p = textspec(pct + 1, &t) + 1;
+      const char* text = va_arg(ap, const char*);
+      if (!text) return -1;
+      size_t room = size_t(end - out);
+      size_t len = strnlen(text, t.precision >= 0 ? size_t(t.precision) : room + 1);
+      size_t pad = size_t(t.width) > len ? size_t(t.width) - len : 0;
+      if (len + pad > room) return -1;
+      if (!t.left && pad) out = static_cast<char*>(memset(out, ' ', pad)) + pad;
+      memcpy(out, text, len);
+      out += len;
+      if (t.left && pad) out = static_cast<char*>(memset(out, ' ', pad)) + pad;
+    }
+  }
+  return int(out - buf);
 }
 
 // Formats a line into buf (a larger block in big when it does not fit);
@@ -133,19 +242,36 @@ int straightline(const char* format, va_list ap) {
 
 }  // namespace
 
-// A line for the stream goes straight into its buffer (straightline); any
-// other is formatted once (into a larger block when the line does not fit
-// 1024 bytes), written to the stream when to-file is on, then to the console.
+// A line of a plain format (formatkind) is formatted here (plainline)
+// and written to the stream, then to the console; else a line for the stream
+// goes straight into its buffer (straightline); any other is formatted once
+// (into a larger block when the line does not fit 1024 bytes), written to the
+// stream when to-file is on, then to the console.
 int rprintf(const char* format, ...) {
   va_list ap;
   va_start(ap, format);
+  FormatKind kind = formatkind(format);
+  char buf[linebuf];
+  if (kind.plain) {
+    // Formatted here, the same bytes as vfprintf's, in a fraction of its work.
+    va_list again;
+    va_copy(again, ap);
+    int n = plainline(buf, linebuf - 1, format, again);
+    va_end(again);
+    if (n >= 0) {
+      va_end(ap);
+      // The program has one thread: the stream needs no lock.
+      if (rout.tofile && rout.stream) fwrite_unlocked(buf, 1, size_t(n), rout.stream);
+      echo(buf, n);
+      return n;
+    }
+  }
   int n = notstraight;
-  if (rout.tofile && rout.stream && !charconversion(format)) n = straightline(format, ap);
+  if (rout.tofile && rout.stream && !kind.charconv) n = straightline(format, ap);
   if (n != notstraight) {
     va_end(ap);
     return n;
   }
-  char buf[linebuf];
   std::vector<char> big;
   const char* text;
   n = formatline(buf, big, &text, format, ap);

@@ -142,6 +142,11 @@ int txnend();
 // Abort Transaction (21): undoes every write since Begin.
 int txnabort();
 void txnclose(OpenFile& f);
+// 1 while a user transaction is open.
+int txnopen();
+// Ends the bulk load of f, if one is under way, as f's user transaction
+// ends (bulk.cpp): its staging is dropped, the temporary store set back.
+void bulkdone(OpenFile& f);
 
 // The key number, key buffer and file kind rules of a call (rules.cpp):
 // stok when the operation may run.

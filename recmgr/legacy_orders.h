@@ -2,9 +2,17 @@
 // Key orders of a legacy file, which stores none the engine can search: per
 // key, the sort image (collate.h) and position of each record the null rule
 // keeps, sorted as the engine's index is (image, then the place in the file's
-// duplicate chain, then position). Built by one pass over the data pages,
-// searched as the engine's lookup statements search the index; Stat's
-// distinct value counts beside them.
+// duplicate chain, then position). Built by one pass over the data pages for
+// all the keys asked at once, searched as the engine's lookup statements
+// search the index; Stat's distinct value counts beside them.
+//
+// Room: the images are kept front coded (each after the bytes it shares
+// with the one before it) in blocks of a few entries, each block beginning
+// with a whole image, so an order of sorted, padded images such as a name,
+// a User-ID and a number takes a few bytes per record besides its position.
+// The pass sorts the records of a bounded chunk at a time into front-coded
+// runs and merges the runs at its end, so no whole image of every record is
+// held at once.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,36 +27,55 @@ class Reader;
 
 namespace recmgr {
 
-// One key's order: the images in one block, each after its u16 length (equal
-// images of a key with duplicates kept once), and one entry per record.
+// One key's order: per entry the record's position (and its place in its
+// duplicate chain when the file keeps chains), the images front coded.
 struct Order {
-  struct Ent {
-    uint32_t off;   // the image's length at arena[off], its bytes after it
-    uint32_t pos;   // the record's position
-    uint32_t rank;  // place in its duplicate chain (0 without chains)
-  };
-  std::vector<uint8_t> arena;
-  std::vector<Ent> ents;
+  static constexpr uint32_t block = 32;  // entries per block of images
+  std::vector<uint32_t> pos;     // the record's position, per entry
+  std::vector<uint32_t> rank;    // place in its duplicate chain; empty without chains
+  // Or, when every chain holds all the records of its value (ranks 0, 1, ...
+  // along each run of equal images), only where each run begins.
+  std::vector<uint32_t> firsts;
+  std::vector<uint8_t> codes;    // the front-coded images
+  std::vector<uint32_t> starts;  // per block, where its first image begins in codes
   uint32_t unique = 0;
   int dups = 0;
+  size_t size() const { return pos.size(); }
 };
 
 // Per key of a file, its order, null until built.
 using Orders = std::vector<std::unique_ptr<Order>>;
 
-// The image of an entry and its length.
-const uint8_t* image(const Order& o, const Order::Ent& e);
-size_t imglen(const Order& o, const Order::Ent& e);
+// The image of entry i into out.
+void imageat(const Order& o, size_t i, std::string& out);
 
-// The sequence number an entry stands at among equal images.
-int64_t seqof(const Order& o, const Order::Ent& e);
+// Reads the images of an order one entry after another from entry i.
+class ImageWalk {
+ public:
+  ImageWalk(const Order& o, size_t i);
+  // The image of the current entry (valid until next()).
+  const std::string& image() const { return img; }
+  size_t index() const { return at; }
+  // Moves to the next entry; 0 past the last.
+  int next();
+
+ private:
+  const Order& o;
+  size_t at = 0, off = 0;  // entry, and where its successor's code begins
+  std::string img;
+};
+
+// The sequence number entry i stands at among equal images.
+int64_t seqof(const Order& o, size_t i);
 
 // Byte order of two images (memcmp, then length), as the engine's index keeps them.
 int cmpimage(const uint8_t* a, size_t an, const uint8_t* b, size_t bn);
 
 // Builds the orders of the keys in want into orders[k] by one pass of rd over
-// the data pages; expect is the likely number of records. Returns stok, or
-// stio with its reason kept for damagereason().
+// the data pages; expect is the likely number of records. Returns the status
+// of want[0]: stok, or stio with its reason kept for damagereason(). Another
+// key whose order cannot be built (a broken chain, a unique key's value met
+// twice) is left unbuilt.
 int buildorders(legacy::Reader& rd, const FileDef& def, const std::vector<int>& want, size_t expect,
                 Orders& orders);
 

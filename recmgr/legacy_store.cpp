@@ -27,8 +27,6 @@ struct LegacyFile {
 
 namespace {
 
-using Ent = Order::Ent;
-
 // The engine's segment for a segment read from a legacy header.
 Segment engineseg(const legacy::Segment& g) {
   Segment s;
@@ -128,7 +126,9 @@ size_t expected(const LegacyFile& lf) {
   return std::min<uint64_t>(lay.nrecords, lf.stamp.size / std::max<uint16_t>(1, lay.physlen));
 }
 
-// Builds key k's order if it is not built yet.
+// Builds key k's order if it is not built yet. One key a pass: building
+// every key in the pass the first one makes measured slower (sorting a key
+// no report uses costs more than a second pass) and heavier.
 int ensure(OpenFile& f, int k) {
   LegacyFile& lf = *f.legacy;
   if (lf.orders[static_cast<size_t>(k)]) return stok;
@@ -138,18 +138,20 @@ int ensure(OpenFile& f, int k) {
 // Reads the record of entry e and checks that it still holds the entry's
 // image. Returns stok; stbadaddr when no record with that image lies at the
 // entry's position (the file changed); or the damage status.
-int fetch(OpenFile& f, int k, const Order& o, const Ent& e, Found& out) {
+int fetch(OpenFile& f, int k, const Order& o, size_t i, Found& out) {
   std::string why;
-  int st = f.legacy->rd.record(e.pos, out.rec, why);
+  const uint32_t pos = o.pos[i];
+  int st = f.legacy->rd.record(pos, out.rec, why);
   if (st == stbadaddr) return stbadaddr;
   if (st != stok) return damaged(why);
   const FileDef& def = f.store.def;
+  imageat(o, i, out.sk);
   if (out.rec.size() < def.reclen ||
-      !recordmatches(def.keys[static_cast<size_t>(k)], out.rec.data(), def.acs, image(o, e), imglen(o, e)))
+      !recordmatches(def.keys[static_cast<size_t>(k)], out.rec.data(), def.acs,
+                     reinterpret_cast<const uint8_t*>(out.sk.data()), out.sk.size()))
     return stbadaddr;
-  out.sk.assign(reinterpret_cast<const char*>(image(o, e)), imglen(o, e));
-  out.seq = seqof(o, e);
-  out.id = e.pos;
+  out.seq = seqof(o, i);
+  out.id = pos;
   return stok;
 }
 
@@ -215,7 +217,7 @@ int legacylookup(OpenFile& f, StmtId kind, int k, const std::string& sk, int64_t
     const Order& o = *f.legacy->orders[static_cast<size_t>(k)];
     int64_t i = search(o, kind, sk, seq);
     if (i < 0) return stok;
-    st = fetch(f, k, o, o.ents[static_cast<size_t>(i)], out);
+    st = fetch(f, k, o, static_cast<size_t>(i), out);
     if (st == stok) return *found = 1, stok;
     if (attempt > 0) return st == stbadaddr ? damaged("a record does not match its key order after a rebuild") : st;
     st = rebuild(f);
@@ -248,11 +250,12 @@ int legacyplace(OpenFile& f, int k, uint32_t id, const uint8_t* rec, std::string
   for (int attempt = 0; attempt < 2; attempt++) {
     if (int st = ensure(f, k)) return st;
     const Order& o = *f.legacy->orders[static_cast<size_t>(k)];
-    for (int64_t i = search(o, sqequal, img, 0); i >= 0 && i < static_cast<int64_t>(o.ents.size()); i++) {
-      const Ent& e = o.ents[static_cast<size_t>(i)];
-      if (cmpimage(image(o, e), imglen(o, e), reinterpret_cast<const uint8_t*>(img.data()), img.size()) != 0) break;
-      if (e.pos == id) return sk = img, seq = seqof(o, e), *found = 1, stok;
-    }
+    int64_t i = search(o, sqequal, img, 0);
+    if (i >= 0)
+      for (ImageWalk w(o, static_cast<size_t>(i)); w.image() == img; ) {
+        if (o.pos[w.index()] == id) return sk = img, seq = seqof(o, w.index()), *found = 1, stok;
+        if (!w.next()) break;
+      }
     // A record the order does not hold: the order is older than the record.
     if (attempt == 0)
       if (int st = rebuild(f)) return st;

@@ -4,8 +4,8 @@
 // own form in memory for the layout (every write gives staccess). A key's order is
 // built the first time an operation uses the key, by one pass over the data
 // pages that keeps, per record, only the key's sort image (the engine's
-// collation code) and the record's position; records are read from the file
-// when an operation returns them. The engine's operations call the lookups
+// collation code, front coded: legacy_orders.h) and the record's position;
+// records are read from the file when an operation returns them. The engine's operations call the lookups
 // below in place of their statements, so every operation rule is the same
 // for both forms.
 //

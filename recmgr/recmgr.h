@@ -36,6 +36,23 @@ int statcounts(int on);
 // the setting before.
 int bulkwrites(int on);
 
+// Bulk load of one file of ours inside a user transaction (Begin ... End),
+// for rfutil load and copy: the records an Insert of each would write, in
+// the same order, with the same identities, sequence numbers and counts,
+// the index entries written after the last record, sorted. bulkstart sets
+// *fast = 1 when the file takes one (a file of ours, writable, without
+// autoincrement values, not yet written in the transaction), else 0: the
+// caller then inserts record by record. bulkadd stores one record (a status;
+// the checks of other keys' values wait for bulkfinish); bulkfinish writes the
+// entries and the counts and returns stdupkey with *failed the number
+// (1-based, in the order added) of the first record an Insert would have
+// refused for a repeated value. After any failure the caller must Abort.
+// Temporary files go where SQLite puts them (SQLITE_TMPDIR, TMPDIR, /var/tmp,
+// /usr/tmp, /tmp), already unlinked.
+int bulkstart(uint8_t* pos, int* fast);
+int bulkadd(const void* data, uint16_t len);
+int bulkfinish(uint64_t* failed);
+
 // Ends the read transactions that consecutive reads share, so that other
 // processes can commit; call it before the program waits (a key, a pause).
 void idle();

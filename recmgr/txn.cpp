@@ -23,6 +23,7 @@ void commitfile(OpenFile& f) {
   }
   f.store.held = f.store.holdcounts = 0;
   f.intxn = 0;
+  bulkdone(f);
 }
 
 // Rolls back a file's user transaction; its currency no longer holds.
@@ -31,6 +32,7 @@ void rollbackfile(OpenFile& f) {
   storeexec(f.store, "ROLLBACK");
   f.store.held = f.store.holdcounts = 0;
   f.intxn = 0;
+  bulkdone(f);
   f.lkey = -1;
   f.cur = 0;
   f.phys = physstart;
@@ -74,6 +76,8 @@ int bulkwrites(int on) {
   bulk = on;
   return was;
 }
+
+int txnopen() { return txnactive; }
 
 int txnbegin() {
   if (txnactive) return sttxnactive;

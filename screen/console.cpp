@@ -30,6 +30,32 @@ uint8_t ring[25][160];
 int ringtop = 0;
 int heldx = 0, heldy = 0;
 
+// The held text: what was printed into the held window since the ring was
+// last brought up to date is kept as printed, not drawn (most of a report's
+// lines scroll out of the window before anything shows it), with a NUL and
+// the attribute byte where the attribute changes (a printed text ends at its
+// NUL, so no text byte is one). Only the text from `base` on is kept: `base`
+// says how the window stood there. The cursor is followed as the text comes.
+struct Base {
+  enum Kind { ring, scrolled, cleared } kind;  // the ring as it is; just scrolled; just cleared
+  uint8_t attr;  // the attribute there
+  int x, y;      // the cursor there (ring)
+};
+constexpr size_t logsize = size_t(1) << 16;
+constexpr size_t piece = 4096;  // text taken into the log at a time
+char logbuf[logsize];
+size_t logstart = 0, logend = 0;
+uint8_t logattr = 0x07;  // the attribute in effect at logend
+Base base{Base::ring, 0x07, 0, 0};
+// The offsets just after the latest scrolls of the held window (fewer than
+// its height) and the attribute of the row each blanked.
+struct Mark {
+  size_t at;
+  uint8_t attr;
+};
+Mark marks[32];  // a ring: index & 31
+int markfirst = 0, markcount = 0;
+
 // Where one printed text goes and where its cursor stands.
 struct Pen {
   uint8_t* cells;
@@ -84,6 +110,10 @@ int takewindow() {
   heldx = x;
   heldy = y;
   held = true;
+  base = {Base::ring, attr, x, y};
+  logstart = logend = 0;
+  logattr = attr;
+  markfirst = markcount = 0;
   return 1;
 }
 
@@ -180,14 +210,17 @@ void glyph(Pen& p, uint8_t c) {
   }
 }
 
-// Applies one character of a printed text.
-void emit(Pen& p, uint8_t c) {
+// Applies one character of a printed text; a bell rings only when bells is
+// set (not when held text is drawn later).
+void emit(Pen& p, uint8_t c, bool bells) {
   switch (c) {
     case 10: newline(p); break;
     case 13: p.x = left; break;
     case 12: formfeed(p); break;
     case 8: backspace(p); break;
-    case 7: platform::bell(); break;
+    case 7:
+      if (bells) platform::bell();
+      break;
     default: glyph(p, c);
   }
 }
@@ -204,21 +237,30 @@ struct GlyphTable {
 };
 constexpr GlyphTable glyphs;
 
-// Keeps a cursor position on the screen for the platform.
-int clampto(int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; }
-
-// Prints n bytes of text at the cursor (up to a NUL).
-void show(const char* text, int n) {
-  Pen p{target ? target : screenbase(), 0, 0, false};
-  if (takewindow()) {
-    p.held = true;
-    p.x = heldx;
-    p.y = heldy;
-  } else {
-    platform::getcursor(&p.x, &p.y);
+// The end of the run of plain glyphs from s (before end): eight bytes at a
+// time while none of them is below 14, where all the others lie.
+const char* plainrun(const char* s, const char* end) {
+  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  while (end - s >= 8) {
+    uint64_t v;
+    memcpy(&v, s, 8);
+    // The lowest flagged byte is the first one below 14 (a borrow only
+    // flags bytes above it).
+    uint64_t low = (v - ones * 14) & ~v & highs;
+    if (!low) {
+      s += 8;
+      continue;
+    }
+    const char* q = s + (__builtin_ctzll(low) >> 3);
+    if (!glyphs.plain[uint8_t(*q)]) return q;
+    s = q + 1;
   }
-  const char* s = text;
-  const char* end = text + n;
+  while (s < end && glyphs.plain[uint8_t(*s)]) ++s;
+  return s;
+}
+
+// Prints the text from s to end (up to a NUL) with the pen.
+void drawtext(Pen& p, const char* s, const char* end, bool bells) {
   while (s < end && *s) {
     // A run of glyphs that stays left of the window's right column and on the
     // screen goes straight into the row's cells.
@@ -226,8 +268,7 @@ void show(const char* text, int n) {
       uint8_t* q = rowcells(p, p.y) + p.x * 2;
       int room = (right < 79 ? right : 79) - p.x;
       const char* stop = end - s < room ? end : s + room;
-      const char* r = s;
-      while (r < stop && glyphs.plain[uint8_t(*r)]) ++r;
+      const char* r = plainrun(s, stop);
       int k = int(r - s);
       for (int i = 0; i < k; ++i) {
         q[2 * i] = uint8_t(s[i]);
@@ -237,15 +278,153 @@ void show(const char* text, int n) {
       p.x += k;
       continue;
     }
-    emit(p, static_cast<uint8_t>(*s++));
+    emit(p, static_cast<uint8_t>(*s++), bells);
   }
-  // A held pen stays inside the window: wrapping, line feed, carriage return,
-  // form feed and backspace all keep it there.
-  if (p.held) {
-    heldx = p.x;
-    heldy = p.y;
-    return;
+}
+
+// Brings the ring up to date: draws the held text from its base into it.
+// The text is then empty, its base the ring as it stands.
+void replay() {
+  uint8_t now = attr;
+  attr = base.attr;
+  Pen p{nullptr, base.x, base.y, true};
+  if (base.kind == Base::scrolled) {
+    p.x = left;
+    p.y = bottom;
+    scrollup(p);
+  } else if (base.kind == Base::cleared) {
+    formfeed(p);
   }
+  for (size_t i = logstart; i < logend;) {
+    if (logbuf[i] == 0) {
+      attr = uint8_t(logbuf[i + 1]);
+      i += 2;
+      continue;
+    }
+    const void* nul = memchr(logbuf + i, 0, logend - i);
+    size_t stop = nul ? size_t(static_cast<const char*>(nul) - logbuf) : logend;
+    drawtext(p, logbuf + i, logbuf + stop, false);
+    i = stop;
+  }
+  attr = now;
+  base = {Base::ring, attr, heldx, heldy};
+  logstart = logend = 0;
+  logattr = attr;
+  markfirst = markcount = 0;
+}
+
+// Notes a scroll of the held window at offset at of the text. The window's
+// height in scrolls from one leaves nothing of the rows before it: the text
+// then starts there.
+void heldscroll(size_t at) {
+  int h = bottom - top + 1;
+  marks[(markfirst + markcount) & 31] = {at, attr};
+  if (++markcount < h) return;
+  const Mark& m = marks[markfirst];
+  base = {Base::scrolled, m.attr, 0, 0};
+  logstart = m.at;
+  markfirst = (markfirst + 1) & 31;
+  --markcount;
+}
+
+// The held cursor to the start of the next row (at: the offset after the
+// character that moved it).
+void heldnewline(size_t at) {
+  heldx = left;
+  if (heldy < bottom) ++heldy;
+  else heldscroll(at);
+}
+
+// Follows the held cursor over the text from s to end, which lies at offset
+// at of the held text, as drawing it would move it; stops at a NUL or a bell
+// and returns where it stopped.
+const char* track(const char* s, const char* end, size_t at) {
+  const char* p = s;
+  while (p < end) {
+    const char* r = plainrun(p, end);
+    // Glyphs left of the right column only advance; the one there wraps.
+    for (size_t k = size_t(r - p); k > 0;) {
+      size_t room = size_t(right - heldx);
+      if (k <= room) {
+        heldx += int(k);
+        break;
+      }
+      k -= room + 1;
+      p += room + 1;
+      heldnewline(at + size_t(p - s));
+    }
+    p = r;
+    if (p == end) break;
+    switch (uint8_t(*p)) {
+      case 0:
+      case 7: return p;
+      case 10: heldnewline(at + size_t(p + 1 - s)); break;
+      case 13: heldx = left; break;
+      case 12:
+        // A cleared window keeps nothing of the text before.
+        heldx = left;
+        heldy = top;
+        base = {Base::cleared, attr, 0, 0};
+        logstart = at + size_t(p + 1 - s);
+        markfirst = markcount = 0;
+        break;
+      case 8:
+        if (heldx != left) --heldx;
+        else if (heldy != top) heldx = right, --heldy;
+        break;
+    }
+    ++p;
+  }
+  return p;
+}
+
+// Makes room for n more bytes of held text: moves the text to the front, or
+// when it still does not fit draws it into the ring.
+void makeroom(size_t n) {
+  if (logend + n <= logsize) return;
+  memmove(logbuf, logbuf + logstart, logend - logstart);
+  for (int i = 0; i < markcount; ++i) marks[(markfirst + i) & 31].at -= logstart;
+  logend -= logstart;
+  logstart = 0;
+  if (logend + n > logsize) replay();
+}
+
+void show(const char* text, int n);
+
+// Prints text from s to end (up to a NUL) into the held window: keeps it and
+// follows the cursor; a bell rings where it stands in the text.
+void holdtext(const char* s, const char* end) {
+  while (s < end) {
+    const char* e = size_t(end - s) > piece ? s + piece : end;
+    makeroom(size_t(e - s) + 2);
+    if (attr != logattr) {
+      logbuf[logend++] = 0;
+      logbuf[logend++] = char(attr);
+      logattr = attr;
+    }
+    const char* stop = track(s, e, logend);
+    memcpy(logbuf + logend, s, size_t(stop - s));
+    logend += size_t(stop - s);
+    s = stop;
+    if (s == e) continue;
+    if (*s == 0) return;
+    platform::bell();
+    ++s;
+    // A display that showed the cells at the bell drew the text: the rest
+    // goes the usual way.
+    if (!held) return show(s, int(end - s));
+  }
+}
+
+// Keeps a cursor position on the screen for the platform.
+int clampto(int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; }
+
+// Prints n bytes of text at the cursor (up to a NUL).
+void show(const char* text, int n) {
+  if (takewindow()) return holdtext(text, text + n);
+  Pen p{target ? target : screenbase(), 0, 0, false};
+  platform::getcursor(&p.x, &p.y);
+  drawtext(p, text, text + n, true);
   platform::setcursor(clampto(p.x, 79), clampto(p.y, 24));
   if (!target) platform::touched();
 }
@@ -254,6 +433,23 @@ void show(const char* text, int n) {
 
 int16_t scrprintf(const char* fmt, ...) {
   if (!formatbuffer()) scrguard();
+  // A format without conversions, or "%s" alone, is its text: shown as is,
+  // cut where the format buffer would cut it.
+  const char* pct = strchr(fmt, '%');
+  if (!pct || (pct == fmt && fmt[1] == 's' && !fmt[2])) {
+    const char* text = fmt;
+    if (pct) {
+      va_list ap;
+      va_start(ap, fmt);
+      text = va_arg(ap, const char*);
+      va_end(ap);
+    }
+    if (text) {
+      size_t n = strnlen(text, formatsize - 1);
+      show(text, int(n));
+      return static_cast<int16_t>(n);
+    }
+  }
   char* buf = formatbuffer();
   // The format buffer is a heap block of its own: when the heap could not
   // supply it, the out-of-memory notice is printed through this one.
@@ -308,6 +504,7 @@ void consoledraw() {
   if (!held) return;
   // Not held from here on: setcursor may show the screen, which draws again.
   held = false;
+  replay();
   ringcopy(true);
   platform::setcursor(heldx, heldy);
 }

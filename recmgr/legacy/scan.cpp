@@ -13,7 +13,7 @@ using namespace detail;
 
 namespace {
 
-constexpr uint32_t runbytes = 1 << 20;  // bytes read at once
+constexpr uint32_t runbytes = 1 << 18;  // bytes read at once
 
 // One data page to visit: physical page and position page number.
 struct Visitpage {

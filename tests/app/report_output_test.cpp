@@ -204,3 +204,60 @@ TEST_F(ReportOutput, LinesStraightIntoTheFileStreamLeaveTheSameFileAndScreen) {
   ASSERT_EQ(straightshown.size(), shown.size());
   for (size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(straightshown[i], shown[i]) << "after line " << i;
 }
+
+// Formats of %d, %c, %% and %s with "-", width and precision are formatted by
+// the report output itself: the stream gets vsnprintf's bytes, rprintf
+// returns its count, and the screen shows what echoing those bytes in pieces
+// of 8,000 shows; also at the 1024-byte line's edge, for the extreme
+// numbers, padding past the edge, a null text and the forms left to
+// vsnprintf (a %c NUL, which ends the line, is in the test above).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+#pragma GCC diagnostic ignored "-Wformat-overflow"
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+TEST_F(ReportOutput, PlainConversionsGiveTheBytesOfVsnprintf) {
+  rout.tofile = 1;
+  auto check = [&](const char* format, auto... args) {
+    SCOPED_TRACE(format);
+    rewind(stream);
+    ASSERT_EQ(ftruncate(fileno(stream), 0), 0);
+    std::vector<char> want(size_t(snprintf(nullptr, 0, format, args...)) + 1);
+    int n = snprintf(want.data(), want.size(), format, args...);
+    scrclear(nullptr, 7);
+    locate(0, 0);
+    setattr(0x1E);
+    for (int at = 0; at < n; at += 8000) scrwrite(want.data() + at, n - at < 8000 ? n - at : 8000);
+    std::string echoed(reinterpret_cast<const char*>(platform::cells()), 4000);
+    int x = curx(), y = cury();
+    scrclear(nullptr, 7);
+    locate(0, 0);
+    EXPECT_EQ(rprintf(format, args...), n);
+    EXPECT_EQ(written(), std::string(want.data(), size_t(n)));
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(platform::cells()), 4000) == echoed);
+    EXPECT_EQ(curx(), x);
+    EXPECT_EQ(cury(), y);
+  };
+  const char* none = nullptr;
+  std::string edge(1010, 'e');
+  check("no conversions at all\n");
+  check("");
+  check("%%d is %d%%, 100%%\n", 42);
+  check("%d|%d|%d|%d|%d\n", 0, -7, 123456789, 2147483647, -2147483647 - 1);
+  check("\nQuestion #%d: %s\n", 17, "an answer's text");
+  check("%s%s%s", "", "a", "");
+  check("[%s]\n", none);
+  for (int len : {1008, 1009, 1010, 1011, 1012, 1013}) check("%s%d\n", edge.substr(0, size_t(len)).c_str(), 123);
+  for (size_t len : {1021u, 1022u, 1023u, 1024u, 1025u}) check("%s", std::string(len, 'f').c_str());
+  check("%s|%s\n", edge.c_str(), edge.c_str());
+  check("\n%c ... %-35.35s", 'A', "a choice's text longer than thirty-five bytes");
+  check(" ... %-35.35s|%-22.22s|%5s|%.3s|%.0s|%-3s|%12.4s\n", "short", "\xdb\xdb\xdd", "ab", "abcdef", "gone", "abcdef",
+        "wxyz0123");
+  check("%c%c%c|%s\n", 'x', 0xdb, '%', "after");
+  check("%s", std::string(2000, 'p').c_str());
+  check("%-1009s|%d\n", "pad", 5);
+  check("%1500s|%-1500s|\n", "wide", "wider");
+  check("%5d|%-4s|%ld|%u|%05s|%+s|%10000s|%1.23456s\n", 42, "ab", 7L, 9u, "z", "y", "x", "w");
+  check("tab\there\rback\b\bover\n");
+}
+#pragma GCC diagnostic pop

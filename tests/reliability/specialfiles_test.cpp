@@ -151,6 +151,24 @@ TEST(SpecialFiles, ErrorLogIsRefusedAsTheReportFile) {
   EXPECT_NE(access(dir.file("RODODI.OUT").c_str(), F_OK), 0);
 }
 
+// A name after /f that starts with a slash begins another section, so no
+// name is left: exit 1 saying so, and nothing is written anywhere.
+TEST(SpecialFiles, NoNameAfterTheFileSwitchIsSaidSo) {
+  testcommon::TempDir dir;
+  reltest::buildfiles(dir.path());
+  ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+  reltest::Snapshot before = reltest::snapshot(dir.path());
+  const std::string full = dir.file("sub/rep.txt");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/q", "CLUB", "SURVEY", "/f", full}, {"/q", "CLUB", "SURVEY", "/f"}}) {
+    auto r = reltest::runbatch(dir.path(), args, 10000);
+    ASSERT_FALSE(r.timedout);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("rodazir: cannot write the report: no file name after /f ("), std::string::npos) << r.err;
+    EXPECT_EQ(reltest::differences(before, reltest::snapshot(dir.path())), "");
+  }
+}
+
 // A FIFO as the report file with nobody reading it: refused at once rather
 // than waited on.
 TEST(SpecialFiles, ReportFifoWithoutReaderIsRefused) {

@@ -51,6 +51,14 @@ std::vector<Step> reportlines(int count) {
   return s;
 }
 
+// count lines of 60 glyphs in one attribute: the console moves its kept
+// text to the front after about 1,070 of them.
+std::vector<Step> samelines(int count) {
+  std::vector<Step> s;
+  for (int i = 0; i < count; ++i) s.push_back(printed("\n" + std::string(60, char('A' + i % 26))));
+  return s;
+}
+
 // Joins scripts.
 std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -70,6 +78,7 @@ struct Result {
   std::string cells;
   int x, y;
   std::vector<std::string> reads;  // what the readers in the middle saw
+  int bells;
 };
 
 std::string screenbytes() { return std::string(reinterpret_cast<const char*>(platform::cells()), 4000); }
@@ -81,6 +90,7 @@ Result run(const HoldCase& c, bool hold) {
   setwindow(nullptr, int16_t(c.l), int16_t(c.t), int16_t(c.r), int16_t(c.b), int16_t(c.scroll));
   locate(int16_t(c.x), int16_t(c.y));
   consolehold(hold);
+  platform::headlessreset();
   Result res;
   for (const Step& s : c.steps) {
     switch (s.kind) {
@@ -102,6 +112,7 @@ Result run(const HoldCase& c, bool hold) {
   }
   res.x = curx();
   res.y = cury();
+  res.bells = platform::bells();
   consolehold(0);
   res.cells = screenbytes();
   return res;
@@ -115,6 +126,7 @@ TEST_P(ConsoleHold, LeavesTheBytesOfPrintingStraightIntoTheCells) {
   Result held = run(c, true);
   EXPECT_EQ(held.x, straight.x);
   EXPECT_EQ(held.y, straight.y);
+  EXPECT_EQ(held.bells, straight.bells);
   ASSERT_EQ(held.reads.size(), straight.reads.size());
   for (size_t i = 0; i < held.reads.size(); ++i) EXPECT_TRUE(held.reads[i] == straight.reads[i]) << "read " << i;
   for (int off = 0; off < 4000; ++off)
@@ -150,7 +162,48 @@ INSTANTIATE_TEST_SUITE_P(
                      reportlines(25)},
         HoldCase{"cursorRightOfTheWindow", 10, 5, 30, 15, 1, 50, 7, reportlines(30)},
         HoldCase{"cursorBelowTheWindow", 10, 5, 30, 15, 1, 20, 19, reportlines(30)},
-        HoldCase{"windowThatDoesNotScroll", 12, 10, 70, 14, 0, 12, 10, reportlines(30)}),
+        HoldCase{"windowThatDoesNotScroll", 12, 10, 70, 14, 0, 12, 10, reportlines(30)},
+        // One text longer than the window's rows times its width, then lines.
+        HoldCase{"textLongerThanTheWindow", 2, 3, 77, 22, 1, 2, 3,
+                 reportlines(5) + std::vector<Step>{printed(std::string(76 * 20 * 3 + 17, 'L') + "end\n")} +
+                     reportlines(3)},
+        HoldCase{"crAndBackspaceAcrossAWrap", 2, 3, 77, 22, 1, 2, 3,
+                 reportlines(40) + std::vector<Step>{printed(std::string(76, 'w') + "\rcr after the wrap\n"),
+                                                     printed(std::string(77, 'v') + "\b\b\bx\n"),
+                                                     printed(std::string(76, 'u') + "\b\b"), attribute(0x4F),
+                                                     printed("yy\n")}},
+        // Bells, attribute changes and readers with the window's height of
+        // lines give or take one between them (where the kept text starts).
+        HoldCase{"bellsAttributesAndHeights", 2, 3, 77, 22, 1, 2, 3,
+                 reportlines(19) + std::vector<Step>{peeked()} + reportlines(20) + std::vector<Step>{peeked()} +
+                     reportlines(21) + std::vector<Step>{printed("ring\x07ring\x07\n"), attribute(0x2C),
+                                                         printed("a\x07b\n\n\n"), attribute(0x3D), peeked()} +
+                     reportlines(18) + std::vector<Step>{attribute(0x5A), printed("\n\n")}},
+        HoldCase{"formFeedThenAFewLines", 10, 5, 30, 15, 1, 12, 6,
+                 reportlines(30) + std::vector<Step>{attribute(0x61), printed("\x0c"), attribute(0x17),
+                                                     printed("one\ntwo"), attribute(0x25), printed("\x0cthree\n")}},
+        // More text than the console keeps without drawing it: carriage
+        // returns that never scroll, and a text cut into several pieces.
+        HoldCase{"carriageReturnsWithoutAScroll", 2, 3, 77, 22, 1, 2, 3,
+                 reportlines(3) + std::vector<Step>(12, printed([] {
+                   std::string t;
+                   for (int i = 0; i < 600; ++i) t += i % 2 ? "crossed out\r" : "CROSSED\tOUT\r";
+                   return t;
+                 }())) + std::vector<Step>{printed("\n")}},
+        HoldCase{"linesBeyondWhatIsKeptAtOnce", 2, 3, 77, 22, 1, 2, 3,
+                 reportlines(700) + std::vector<Step>{peeked()} + reportlines(1300)},
+        HoldCase{"readersJustAfterTheKeptTextMoved", 2, 3, 77, 22, 1, 2, 3,
+                 samelines(1072) + std::vector<Step>{peeked()} + samelines(1076) + std::vector<Step>{peeked()} +
+                     samelines(1080) + std::vector<Step>{peeked()} + samelines(1086) +
+                     std::vector<Step>{peeked()}},
+        HoldCase{"piecesOfALongText", 10, 5, 30, 15, 1, 12, 6,
+                 {printed([] {
+                   std::string t;
+                   for (int i = 0; i < 4000; ++i) t += i % 97 == 0 ? "\n" : i % 89 == 0 ? "\b" : std::string(1, char('!' + i % 90));
+                   return t;
+                 }())}},
+        HoldCase{"oneRowWindowLongText", 4, 9, 60, 9, 1, 4, 9,
+                 reportlines(10) + std::vector<Step>{printed(std::string(500, 'o') + "\b\b\rx")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // While holding, the lines do not reach the cells until something reads or

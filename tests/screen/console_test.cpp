@@ -258,6 +258,39 @@ TEST_F(Screen, TooLongATextIsCutToTheFormatBuffer) {
   EXPECT_EQ(scrprintf("%s", big.c_str()), 8191);
 }
 
+// A format without conversions and "%s" alone are shown without formatting:
+// the same cells, cursor and count as the text formatted, cut where the
+// format buffer cuts it, a null text as the formatting shows it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
+#pragma GCC diagnostic ignored "-Wformat-overflow"
+TEST_F(Screen, TextFormatsShowWhatFormattingShows) {
+  const char* none = nullptr;
+  std::string big(9000, 'k');
+  big[8190] = 'E';
+  big[8191] = 'X';
+  for (const std::string& t : {std::string("plain\ttext\r\n\b!\x07"), std::string("\x0c" "fed"), big,
+                               std::string(8191, 'j') + "Z", std::string()}) {
+    SCOPED_TRACE(t.size());
+    auto run = [&](int how) {
+      scrclear(nullptr, 7);
+      setwindow(nullptr, 3, 2, 60, 20, 1);
+      locate(5, 4);
+      setattr(0x1E);
+      int n = how == 0 ? scrprintf(t.c_str()) : how == 1 ? scrprintf("%s", t.c_str()) : scrprintf("%s%s", "", t.c_str());
+      return std::to_string(n) + " " + std::to_string(curx()) + "," + std::to_string(cury()) + " " + snapshot();
+    };
+    std::string formatted = run(2);
+    EXPECT_TRUE(run(0) == formatted);
+    EXPECT_TRUE(run(1) == formatted);
+  }
+  scrclear(nullptr, 7);
+  locate(0, 0);
+  EXPECT_EQ(scrprintf("%s", none), 6);
+  EXPECT_EQ(text(0, 0, 5), "(null)");
+}
+#pragma GCC diagnostic pop
+
 TEST_F(Screen, WindowWithTargetImageWritesIntoTheImage) {
   static ScreenImage img;
   pattern(img, 1);

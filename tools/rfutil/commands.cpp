@@ -1,5 +1,6 @@
 // create, load, save, recover, clone and copy, each a record at a time so
-// that memory does not grow with the file.
+// that memory does not grow with the file (a load's sorting of its index
+// entries spills to temporary files).
 #include "tools/rfutil/commands.h"
 
 #include <cstdio>
@@ -73,9 +74,14 @@ class Transaction {
   bool open = true;
 };
 
-// Inserts records one by one into f (whose layout is l) inside a transaction.
-// A failed insert ends the load and the transaction is aborted, so the inserts
-// take no savepoint each (recmgr::bulkwrites) while the inserter lives.
+// Inserts records into f (whose layout is l) inside a transaction: by a bulk
+// load where the file takes one (recmgr::bulkstart), else one Insert each. A
+// failed insert ends the load and the transaction is aborted, so the inserts
+// take no savepoint each (recmgr::bulkwrites) while the inserter lives. A
+// bulk load checks the values of keys without duplicates at its end (finish),
+// so a failure before then first asks whether an earlier record repeats a
+// value (settle): the message names the first record that fails, as the
+// Inserts one by one would.
 class Inserter {
  public:
   Inserter(RecordFile& file, const Layout& layout, const std::string& source)
@@ -83,23 +89,58 @@ class Inserter {
   ~Inserter() { recmgr::bulkwrites(bulk); }
   Inserter(const Inserter&) = delete;
   Inserter& operator=(const Inserter&) = delete;
+  // Once the transaction has begun: a bulk load when the file takes one.
+  void start() {
+    int st = f.bulkstart(&fast);
+    if (st != 0) throw Failure(f.name() + ": cannot begin the load: " + statusmessage(st) + "; nothing was written");
+  }
   // Inserts record number n (1-based) of the source.
   void insert(const char* rec, size_t size, unsigned long long n) {
-    checklength(l, size, from, n, f.name());
+    try {
+      checklength(l, size, from, n, f.name());
+    } catch (const Failure&) {
+      settle(n);
+      throw;
+    }
     std::copy(rec, rec + size, buf.begin());
     uint16_t len = static_cast<uint16_t>(size);
-    int st = f.call(recmgr::opinsert, buf.data(), &len, 0);
+    int st = fast ? recmgr::bulkadd(buf.data(), len) : f.call(recmgr::opinsert, buf.data(), &len, 0);
+    if (st == 0) return;
+    settle(n);
+    refused(n, st);
+  }
+  // Writes what a bulk load holds back; a repeated value names its record.
+  void finish() {
+    if (!fast) return;
+    fast = 0;
+    uint64_t failed = 0;
+    int st = recmgr::bulkfinish(&failed);
+    if (st == recmgr::stdupkey && failed) refused(failed, st);
     if (st != 0)
-      throw Failure(recordname(from, n) + ": " + insertproblem(st) + " of " + f.name() + ": " + statusmessage(st) +
+      throw Failure(from + ": cannot insert the records' keys into " + f.name() + ": " + statusmessage(st) +
                     "; nothing was written");
+  }
+  // Before the failure of record before is reported: a repeated value in an
+  // earlier record of a bulk load is reported instead, being the first.
+  void settle(unsigned long long before = ~0ULL) {
+    if (!fast) return;
+    fast = 0;
+    uint64_t failed = 0;
+    if (recmgr::bulkfinish(&failed) == recmgr::stdupkey && failed && failed < before)
+      refused(failed, recmgr::stdupkey);
   }
 
  private:
+  [[noreturn]] void refused(unsigned long long n, int st) {
+    throw Failure(recordname(from, n) + ": " + insertproblem(st) + " of " + f.name() + ": " + statusmessage(st) +
+                  "; nothing was written");
+  }
   RecordFile& f;
   std::string from;
   Layout l;
   std::vector<uint8_t> buf;
-  int bulk;  // the setting before
+  int bulk;      // the setting before
+  int fast = 0;  // a bulk load is under way
 };
 
 // Reads records along a path: Get First/Next on a key, or Step First/Next.
@@ -171,10 +212,18 @@ int cmdload(const std::string& seqfile, const std::string& file) {
   std::string rec;
   {
     Transaction txn(file);
-    while (reader.next(rec)) {
+    ins.start();
+    for (;;) {
+      try {
+        if (!reader.next(rec)) break;
+      } catch (const Failure&) {
+        ins.settle();
+        throw;
+      }
       ins.insert(rec.data(), rec.size(), reader.count());
       progress.tick(reader.count(), in.size() > 0 ? double(reader.consumed()) / double(in.size()) : -1);
     }
+    ins.finish();
     txn.commit();
   }
   progress.finish();
@@ -346,14 +395,18 @@ int cmdcopy(const std::string& from, const std::string& to) {
   unsigned long long n = 0;
   {
     Transaction txn(to);
+    ins.start();
     int st;
     while ((st = walk.step()) == 0) {
       ins.insert(walk.data(), walk.size(), ++n);
       progress.tick(n);
     }
-    if (st != recmgr::steof)
-      throw Failure(from + ": cannot read record " + std::to_string(n + 1) + ": " + statusmessage(st) +
-                    "; nothing was written");
+    if (st != recmgr::steof) {
+      std::string problem = statusmessage(st);
+      ins.settle();
+      throw Failure(from + ": cannot read record " + std::to_string(n + 1) + ": " + problem + "; nothing was written");
+    }
+    ins.finish();
     txn.commit();
   }
   progress.finish();

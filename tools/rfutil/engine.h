@@ -47,6 +47,8 @@ class RecordFile {
   // The file's on-disk form (recmgr::FileForm); *version gets its format
   // version (pre-6: the format level; 6.x: 0x0600 or 0x0610; ours: 0).
   int form(int* version);
+  // recmgr::bulkstart on this file; the status.
+  int bulkstart(int* fast) { return recmgr::bulkstart(pos, fast); }
   // The current record's position (Get Position), 0 when there is none.
   uint32_t position();
   const std::string& name() const { return file; }
