@@ -125,13 +125,18 @@ int takefound(OpenFile& f, Call& c, const std::string& image, std::string_view s
 // Takes the found row of a lookup statement: the sort image and the record
 // are read in place in the row, the image copied only into the currency
 // (whose string keeps its room, so a walk's calls allocate nothing for it).
+// The columns are read through their values, each looked up once (this
+// engine's connections are used by one thread, opened without a mutex).
 int takerow(OpenFile& f, Call& c, sqlite3_stmt* q, const std::string& image) {
-  const char* sk = static_cast<const char*>(sqlite3_column_blob(q, 0));
-  int skn = sk ? sqlite3_column_bytes(q, 0) : 0;
-  const uint8_t* rec = static_cast<const uint8_t*>(sqlite3_column_blob(q, 3));
-  int reclen = rec ? sqlite3_column_bytes(q, 3) : 0;
-  return takefound(f, c, image, std::string_view(sk ? sk : "", static_cast<size_t>(skn)), sqlite3_column_int64(q, 1),
-                   static_cast<uint32_t>(sqlite3_column_int64(q, 2)), rec, reclen, true);
+  sqlite3_value* skv = sqlite3_column_value(q, 0);
+  sqlite3_value* recv = sqlite3_column_value(q, 3);
+  const char* sk = static_cast<const char*>(sqlite3_value_blob(skv));
+  int skn = sk ? sqlite3_value_bytes(skv) : 0;
+  const uint8_t* rec = static_cast<const uint8_t*>(sqlite3_value_blob(recv));
+  int reclen = rec ? sqlite3_value_bytes(recv) : 0;
+  return takefound(f, c, image, std::string_view(sk ? sk : "", static_cast<size_t>(skn)),
+                   sqlite3_value_int64(sqlite3_column_value(q, 1)),
+                   static_cast<uint32_t>(sqlite3_value_int64(sqlite3_column_value(q, 2))), rec, reclen, true);
 }
 
 // The same lookup on a legacy file's key order.
