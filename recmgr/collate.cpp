@@ -211,11 +211,41 @@ void segimage(const Segment& s, const uint8_t* p, const std::vector<Acs>& acs, s
     for (size_t i = at; i < out.size(); i++) out[i] = static_cast<char>(~out[i]);
 }
 
-// 1 when the segment's image is its bytes as they are (a string segment,
-// ascending, neither case-insensitive nor mapped through an ACS).
-int plainbytes(const Segment& s, const std::vector<Acs>& acs) {
-  if (segtype(s) != ktstring || (s.flags & (kfdesc | kfnocase))) return 0;
-  return !((s.flags & kfacs) && s.acsno < acs.size());
+// Length of the image of segment s's bytes p when it equals the first bytes
+// of sk (room bytes), else -1; the image own is built only for the types
+// whose image is not a byte-for-byte map of the value. A string's image is
+// its bytes mapped (case, ACS), an integer's its bytes most significant
+// first (the sign bit flipped when signed); descending inverts every byte.
+long segmatches(const Segment& s, const uint8_t* p, const std::vector<Acs>& acs, const uint8_t* sk,
+                size_t room, std::string& own) {
+  const size_t len = s.len;
+  const uint8_t inv = (s.flags & kfdesc) ? 0xFF : 0;
+  const int type = segtype(s);
+  uint8_t top = 0;
+  switch (type) {
+    case ktstring: {
+      if (len > room) return -1;
+      const Acs* table = ((s.flags & kfacs) && s.acsno < acs.size()) ? &acs[s.acsno] : nullptr;
+      if (!table && !(s.flags & kfnocase) && !inv) return std::memcmp(p, sk, len) == 0 ? long(len) : -1;
+      for (size_t i = 0; i < len; i++)
+        if (static_cast<uint8_t>(textbyte(s, table, p[i]) ^ inv) != sk[i]) return -1;
+      return long(len);
+    }
+    case ktinteger: case ktautoinc:
+      top = 0x80;
+      [[fallthrough]];
+    case ktunsigned: case ktdate: case kttime: case ktlogical:
+      if (len > room || len == 0) return -1;
+      if (static_cast<uint8_t>(p[len - 1] ^ top ^ inv) != sk[0]) return -1;
+      for (size_t j = 1; j < len; j++)
+        if (static_cast<uint8_t>(p[len - 1 - j] ^ inv) != sk[j]) return -1;
+      return long(len);
+    default:
+      own.clear();
+      segimage(s, p, acs, own);
+      if (own.size() > room || std::memcmp(own.data(), sk, own.size()) != 0) return -1;
+      return long(own.size());
+  }
 }
 
 // 1 when every byte of the segment in the record is its null value.
@@ -270,18 +300,89 @@ int recordmatches(const Key& key, const uint8_t* rec, const std::vector<Acs>& ac
   if (own.capacity() < 2 * maxkeylen + 2) own.reserve(2 * maxkeylen + 2);
   size_t at = 0;
   for (const Segment& s : key.segs) {
-    const uint8_t* p = rec + s.offset;
-    size_t len = static_cast<size_t>(s.len);
-    if (!plainbytes(s, acs)) {
-      own.clear();
-      segimage(s, p, acs, own);
-      p = reinterpret_cast<const uint8_t*>(own.data());
-      len = own.size();
-    }
-    if (len > n - at || std::memcmp(p, sk + at, len) != 0) return 0;
-    at += len;
+    long len = segmatches(s, rec + s.offset, acs, sk + at, n - at, own);
+    if (len < 0) return 0;
+    at += static_cast<size_t>(len);
   }
   return at == n;
+}
+
+KeyPlan keyplan(const Key& key, const std::vector<Acs>& acs) {
+  KeyPlan plan;
+  for (size_t i = 0; i < key.segs.size(); i++) {
+    const Segment& s = key.segs[i];
+    KeyPlan::Run r;
+    r.offset = s.offset;
+    r.len = s.len;
+    const int type = segtype(s);
+    const int mapped = (s.flags & (kfdesc | kfnocase)) || ((s.flags & kfacs) && s.acsno < acs.size());
+    if (type == ktstring && !mapped) {
+      r.kind = KeyPlan::bytes;
+    } else if (s.len > 0 && (type == ktinteger || type == ktautoinc || type == ktunsigned || type == ktdate ||
+                             type == kttime || type == ktlogical)) {
+      r.kind = KeyPlan::integer;
+      r.top = (type == ktinteger || type == ktautoinc) ? 0x80 : 0;
+      r.inv = (s.flags & kfdesc) ? 0xFF : 0;
+    } else {
+      r.kind = KeyPlan::other;
+      r.seg = static_cast<uint16_t>(i);
+    }
+    KeyPlan::Run* last = plan.runs.empty() ? nullptr : &plan.runs.back();
+    if (last && last->kind == KeyPlan::bytes && r.kind == KeyPlan::bytes && last->offset + last->len == r.offset)
+      last->len = static_cast<uint16_t>(last->len + r.len);
+    else
+      plan.runs.push_back(r);
+    KeyPlan::Run c;
+    c.offset = s.offset;
+    c.len = s.len;
+    if (!plan.copies.empty() && plan.copies.back().offset + plan.copies.back().len == c.offset)
+      plan.copies.back().len = static_cast<uint16_t>(plan.copies.back().len + c.len);
+    else
+      plan.copies.push_back(c);
+  }
+  plan.nullrule = !key.segs.empty() && (key.segs[0].flags & (kfnullany | kfnullall));
+  return plan;
+}
+
+int planmatches(const KeyPlan& plan, const Key& key, const uint8_t* rec, const std::vector<Acs>& acs,
+                const uint8_t* sk, size_t n) {
+  if (plan.nullrule && keyisnull(key, rec)) return 0;
+  static std::string own;  // kept between calls, as in recordmatches
+  if (own.capacity() < 2 * maxkeylen + 2) own.reserve(2 * maxkeylen + 2);
+  size_t at = 0;
+  for (const KeyPlan::Run& r : plan.runs) {
+    const uint8_t* p = rec + r.offset;
+    const size_t len = r.len;
+    switch (r.kind) {
+      case KeyPlan::bytes:
+        if (len > n - at || std::memcmp(p, sk + at, len) != 0) return 0;
+        at += len;
+        break;
+      case KeyPlan::integer: {
+        if (len > n - at) return 0;
+        const uint8_t* q = sk + at;
+        if (static_cast<uint8_t>(p[len - 1] ^ r.top ^ r.inv) != q[0]) return 0;
+        for (size_t j = 1; j < len; j++)
+          if (static_cast<uint8_t>(p[len - 1 - j] ^ r.inv) != q[j]) return 0;
+        at += len;
+        break;
+      }
+      case KeyPlan::other: {
+        long got = segmatches(key.segs[r.seg], p, acs, sk + at, n - at, own);
+        if (got < 0) return 0;
+        at += static_cast<size_t>(got);
+        break;
+      }
+    }
+  }
+  return at == n;
+}
+
+void plankey(const KeyPlan& plan, const uint8_t* rec, uint8_t* out) {
+  for (const KeyPlan::Run& c : plan.copies) {
+    std::memcpy(out, rec + c.offset, c.len);
+    out += c.len;
+  }
 }
 
 }  // namespace recmgr

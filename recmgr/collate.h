@@ -31,4 +31,30 @@ int keyisnull(const Key& key, const uint8_t* rec);
 int recordmatches(const Key& key, const uint8_t* rec, const std::vector<Acs>& acs, const uint8_t* sk,
                   size_t n);
 
+// One key's found-row check and key value copy worked out once for the
+// layout (keyplan), for the calls that take an entry of the key: the
+// segments whose image is their bytes as they are, next to each other both
+// in the record and in the image, checked as one run of bytes, an integer's
+// bytes compared in image order without building the image, and the key
+// value copied in runs of adjacent record bytes.
+struct KeyPlan {
+  enum Kind : uint8_t { bytes, integer, other };
+  struct Run {
+    Kind kind = bytes;
+    uint8_t top = 0;   // integer: the sign bit flipped in the first image byte
+    uint8_t inv = 0;   // integer: 0xFF when descending
+    uint16_t seg = 0;  // other: the segment, checked through its image
+    uint16_t offset = 0, len = 0;  // bytes, integer: the record bytes
+  };
+  std::vector<Run> runs;
+  std::vector<Run> copies;  // the key value's record bytes (offset, len)
+  int nullrule = 0;         // the key leaves out null values (keyisnull applies)
+};
+KeyPlan keyplan(const Key& key, const std::vector<Acs>& acs);
+
+// recordmatches and keyfromrecord through the key's plan: the same results.
+int planmatches(const KeyPlan& plan, const Key& key, const uint8_t* rec, const std::vector<Acs>& acs,
+                const uint8_t* sk, size_t n);
+void plankey(const KeyPlan& plan, const uint8_t* rec, uint8_t* out);
+
 }  // namespace recmgr

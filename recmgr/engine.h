@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "recmgr/collate.h"
 #include "recmgr/fileform.h"
 #include "recmgr/recmgr.h"
 #include "recmgr/store.h"
@@ -19,10 +20,12 @@ enum PhysState { physstart, physat };
 
 struct LegacyFile;  // legacy_store.cpp
 
-// Which kept walk statement (sqwalknext, sqwalkprev) is positioned between
-// calls, on which key path and in which held read (cursor.cpp).
+// Which kept walk is positioned between calls (cursor.cpp): its direction,
+// which of its two statements it steps, on which key path and in which held
+// read.
 struct Walk {
-  int on = -1;  // the statement positioned, -1 none
+  int on = -1;   // 0 Next, 1 Previous, -1 none
+  int part = 0;  // 0 the current value's duplicates, 1 the values past it
   int keynum = 0;
   uint64_t serial = 0;
 };
@@ -50,6 +53,9 @@ struct OpenFile {
   int version = 0;
   std::shared_ptr<LegacyFile> legacy;
   Walk walk;
+  // Each key's found-row check and key copy (collate.h), worked out at the
+  // first keyed Get (getops.cpp).
+  std::vector<KeyPlan> plans;
 };
 
 // The arguments of one call, with biases taken apart.
@@ -62,6 +68,9 @@ struct Call {
   uint8_t* key = nullptr;
   int keylen = 0;
   int keynum = 0;
+  // The open file of pos as the call began (call() looks it up once for the
+  // rules, the held read and the read operations); null when pos names none.
+  OpenFile* file = nullptr;
 };
 
 // Notes behind fileform.h (fileform.cpp): the reason text the last Open
@@ -77,6 +86,8 @@ void clearoutofmemory();
 // Handle table (handles.cpp).
 // The open file of a position block, or stnotopen.
 int findfile(const uint8_t* pos, OpenFile** out);
+// The open file of the call (Call::file), or stnotopen.
+int callfile(const Call& c, OpenFile** out);
 // Puts an open file into a free slot and fills the position block.
 int addfile(std::unique_ptr<OpenFile> f, uint8_t* pos);
 // Closes the file of a valid position block and clears the block.
@@ -99,14 +110,16 @@ void putposition(uint8_t* p, uint32_t id);
 // Reads a record position stored by putposition.
 uint32_t getposition(const uint8_t* p);
 
-// Kept walks (cursor.cpp). walkfor gives the statement a Get Next or Previous
-// (not key-only) of a file of ours is to step once: the kept one, still on the
-// current entry, when the call follows one of the same kind on the same key
-// path within the same held read, else one bound afresh from the currency.
-// Null when the call is not of that kind or no read is held (the caller then
-// looks the entry up as for any Get). After the step, walkafter keeps the
-// statement when kept=1, else resets it.
-sqlite3_stmt* walkfor(OpenFile& f, const Call& c);
+// Kept walks (cursor.cpp). walkfor gives 1 when a Get Next or Previous (not
+// key-only) of a file of ours is to be served by the file's kept walk: the
+// one still on the current entry when the call follows one of the same kind
+// on the same key path within the same held read, else one bound afresh from
+// the currency. 0 when the call is not of that kind or no read is held (the
+// caller then looks the entry up as for any Get). walkstep steps the walk
+// once and gives SQLite's result, *q the statement holding the row. After
+// the step, walkafter keeps the walk when kept=1, else resets it.
+int walkfor(OpenFile& f, const Call& c);
+int walkstep(OpenFile& f, sqlite3_stmt** q);
 void walkafter(OpenFile& f, int kept);
 void walkdrop(OpenFile& f);
 void walkdropall();

@@ -1,6 +1,7 @@
 // The keyed Get operations (5 to 13 and their key-only forms), Get Direct and
 // Get Position: each one indexed lookup.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "recmgr/codes.h"
@@ -71,8 +72,7 @@ sqlite3_stmt* preparelookup(OpenFile& f, const Call& c, const std::string& image
 // (or, for Next and Previous, from the current place). Every walk of the
 // program relies on each step moving past the last one; this is checked here
 // rather than trusted to the pages of a file that may be damaged.
-int inorder(const OpenFile& f, const Call& c, const std::string& image, const std::string& sk,
-            int64_t seq) {
+int inorder(const OpenFile& f, const Call& c, const std::string& image, std::string_view sk, int64_t seq) {
   int cmp = 0;
   switch (c.op) {
     case opgetequal: return sk == image;
@@ -88,34 +88,55 @@ int inorder(const OpenFile& f, const Call& c, const std::string& image, const st
   }
 }
 
+// The plan of key k of the file, worked out for all its keys at the first use.
+const KeyPlan& planof(OpenFile& f, int k) {
+  const FileDef& def = f.store.def;
+  if (f.plans.size() != def.keys.size()) {
+    f.plans.clear();
+    for (const Key& key : def.keys) f.plans.push_back(keyplan(key, def.acs));
+  }
+  return f.plans[static_cast<size_t>(k)];
+}
+
 // Takes the found entry: the record into the data buffer (unless key-only),
 // its key into the key buffer, and the currency. An entry that breaks the
 // key's order, or (with checkrec) disagrees with its record, is stio.
-// Returns a status.
-int takefound(OpenFile& f, Call& c, const std::string& image, const std::string& sk, int64_t seq, uint32_t id,
+// Returns a status. sk may point into the row of a statement (it is copied
+// into the currency only once the entry is taken).
+int takefound(OpenFile& f, Call& c, const std::string& image, std::string_view sk, int64_t seq, uint32_t id,
               const uint8_t* rec, int reclen, bool checkrec) {
   const Key& key = f.store.def.keys[static_cast<size_t>(c.keynum)];
+  const KeyPlan& plan = planof(f, c.keynum);
   if (!rec || reclen < f.store.def.reclen) return stio;
   if (!inorder(f, c, image, sk, seq)) return stio;
-  if (checkrec && !recordmatches(key, rec, f.store.def.acs, reinterpret_cast<const uint8_t*>(sk.data()), sk.size()))
+  if (checkrec &&
+      !planmatches(plan, key, rec, f.store.def.acs, reinterpret_cast<const uint8_t*>(sk.data()), sk.size()))
     return stio;
-  putkey(c, key, rec);
+  if (c.key && c.keylen >= key.len) plankey(plan, rec, c.key);  // checkrules has made sure of the room
   int st = c.keyonly ? stok : putdata(c, rec, reclen);
   f.lkey = c.keynum;
-  f.lsk = sk;
+  f.lsk.assign(sk);
   f.lseq = seq;
   f.cur = id;
   f.curkeyonly = c.keyonly;
   return st;
 }
 
-// Takes the found row of a lookup statement. The sort image goes through one
-// kept string, so that a walk's calls allocate nothing for it.
+// Takes the found row of a lookup statement: the sort image and the record
+// are read in place in the row, the image copied only into the currency
+// (whose string keeps its room, so a walk's calls allocate nothing for it).
+// The columns are read through their values, each looked up once (this
+// engine's connections are used by one thread, opened without a mutex).
 int takerow(OpenFile& f, Call& c, sqlite3_stmt* q, const std::string& image) {
-  static std::string sk;
-  blobtext(q, 0, sk);
-  return takefound(f, c, image, sk, sqlite3_column_int64(q, 1), static_cast<uint32_t>(sqlite3_column_int64(q, 2)),
-                   static_cast<const uint8_t*>(sqlite3_column_blob(q, 3)), sqlite3_column_bytes(q, 3), true);
+  sqlite3_value* skv = sqlite3_column_value(q, 0);
+  sqlite3_value* recv = sqlite3_column_value(q, 3);
+  const char* sk = static_cast<const char*>(sqlite3_value_blob(skv));
+  int skn = sk ? sqlite3_value_bytes(skv) : 0;
+  const uint8_t* rec = static_cast<const uint8_t*>(sqlite3_value_blob(recv));
+  int reclen = rec ? sqlite3_value_bytes(recv) : 0;
+  return takefound(f, c, image, std::string_view(sk ? sk : "", static_cast<size_t>(skn)),
+                   sqlite3_value_int64(sqlite3_column_value(q, 1)),
+                   static_cast<uint32_t>(sqlite3_value_int64(sqlite3_column_value(q, 2))), rec, reclen, true);
 }
 
 // The same lookup on a legacy file's key order.
@@ -168,17 +189,18 @@ int recordat(OpenFile& f, uint32_t id, std::vector<uint8_t>& out) {
 
 int opgetkeyed(Call& c) {
   OpenFile* f = nullptr;
-  int st = findfile(c.pos, &f);
+  int st = callfile(c, &f);
   if (st == stok) st = checkpath(*f, c);
   if (st != stok) return st;
   const Key& key = f->store.def.keys[static_cast<size_t>(c.keynum)];
-  std::string image;
+  static std::string image;  // kept between calls: a lookup allocates nothing for it
+  image.clear();
   if (takeskey(c.op)) keyimage(key, c.key, f->store.def.acs, image);
   if (f->legacy) return legacykeyed(*f, c, image);
-  sqlite3_stmt* walk = walkfor(*f, c);
-  sqlite3_stmt* q = walk ? walk : preparelookup(*f, c, image);
-  if (!q) return preparestatus(f->store);
-  int rc = sqlite3_step(q);
+  int walk = walkfor(*f, c);
+  sqlite3_stmt* q = walk ? nullptr : preparelookup(*f, c, image);
+  if (!walk && !q) return preparestatus(f->store);
+  int rc = walk ? walkstep(*f, &q) : sqlite3_step(q);
   if (rc == SQLITE_ROW) st = takerow(*f, c, q, image);
   else st = rc == SQLITE_DONE ? missstatus(c.op) : sqlstatus(rc, streclocked);
   if (walk) walkafter(*f, rc == SQLITE_ROW && st == stok);
@@ -188,7 +210,7 @@ int opgetkeyed(Call& c) {
 
 int opgetdirectrec(Call& c) {
   OpenFile* f = nullptr;
-  int st = findfile(c.pos, &f);
+  int st = callfile(c, &f);
   if (st != stok) return st;
   int nkeys = static_cast<int>(f->store.def.keys.size());
   int onpath = nkeys > 0 && c.keynum >= 0;
@@ -214,7 +236,7 @@ int opgetdirectrec(Call& c) {
 
 int opgetposition(Call& c) {
   OpenFile* f = nullptr;
-  int st = findfile(c.pos, &f);
+  int st = callfile(c, &f);
   if (st != stok) return st;
   if (f->cur == 0) return stbadpos;
   if (datacap(c) < 4) return stdatabuf;

@@ -52,6 +52,12 @@ int findfile(const uint8_t* pos, OpenFile** out) {
   return stok;
 }
 
+int callfile(const Call& c, OpenFile** out) {
+  if (!c.file) return stnotopen;
+  *out = c.file;
+  return stok;
+}
+
 int addfile(std::unique_ptr<OpenFile> f, uint8_t* pos) {
   size_t n = 0;
   while (n < slots.size() && slots[n].file) n++;

@@ -104,11 +104,11 @@ int walks(const Call& c) { return (c.op == opgetnext || c.op == opgetprev) && !c
 // holds on its file, before any other call all holds. A reading call that
 // does not walk drops its file's kept walk.
 void beforecall(int code, const Call& c) {
-  OpenFile* f = nullptr;
+  OpenFile* f = c.file;
   if (!readsonly(code, c)) {
-    if (writesrecord(c) && !anystale() && findfile(c.pos, &f) == stok) releasefile(*f);
+    if (writesrecord(c) && !anystale() && f) releasefile(*f);
     else releaseall();
-  } else if (findfile(c.pos, &f) == stok) {
+  } else if (f) {
     if (!walks(c)) walkdrop(*f);
     holdread(f->store.db);
   }
@@ -196,6 +196,7 @@ int call(int op, uint8_t* pos, void* data, uint16_t* datalen, void* key, int key
   c.key = static_cast<uint8_t*>(key);
   c.keylen = keylen;
   c.keynum = static_cast<signed char>(keynum);
+  if (pos && findfile(pos, &c.file) != stok) c.file = nullptr;
   beforecall(op, c);
   return dispatch(c);
 }

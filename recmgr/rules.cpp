@@ -51,7 +51,7 @@ const Rule* ruleof(int op) {
 int checkrules(const Call& c) {
   const Rule* r = ruleof(c.op);
   OpenFile* f = nullptr;
-  if (!r || findfile(c.pos, &f) != stok) return stok;  // the operation reports these itself
+  if (!r || callfile(c, &f) != stok) return stok;  // the operation reports these itself
   const FileDef& def = f->store.def;
   int nkeys = static_cast<int>(def.keys.size());
   if (!r->keyonlyok && (def.fileflags & ffkeyonly)) return stnotallowed;

@@ -46,7 +46,7 @@ int legacystepped(OpenFile& f, Call& c, StmtId id) {
 
 int opsteprec(Call& c) {
   OpenFile* f = nullptr;
-  int st = findfile(c.pos, &f);
+  int st = callfile(c, &f);
   if (st != stok) return st;
   int nothing = 0;
   StmtId id = stepstmt(*f, c.op, &nothing);

@@ -74,9 +74,16 @@ constexpr const char* plainsql[sqwalknext - lookupkinds] = {
     "UPDATE rmkey SET uniq = uniq + ?2 WHERE k = ?1",
 };
 
+// The conditions of the kept walks' statements, sqwalknext on.
+constexpr Lookup walks[] = {
+    {"i.sk = ?2 AND i.seq > ?3", "ASC"},   // next: the rest of the value's duplicates
+    {"i.sk = ?2 AND i.seq < ?3", "DESC"},  // previous: the same, downwards
+    {"i.sk > ?2", "ASC"},                  // next: the values past it
+    {"i.sk < ?2", "DESC"},                 // previous: the values below it
+};
+
 // SQL text of a lookup statement; limit=0 leaves out its LIMIT 1.
-std::string lookupsql(int kind, int limit = 1) {
-  const Lookup& l = lookups[kind];
+std::string lookupsql(const Lookup& l, int limit) {
   // A left join: an entry whose record is gone comes back with no data, and
   // is taken as damage (status 2) rather than passed over.
   std::string sql = "SELECT i.sk, i.seq, i.id, r.data FROM rmidx i LEFT JOIN rmrec r ON r.id = i.id";
@@ -89,8 +96,8 @@ std::string lookupsql(int kind, int limit = 1) {
 
 // SQL text of any kept statement.
 std::string stmtsql(StmtId id) {
-  if (id < lookupkinds) return lookupsql(id);
-  if (id == sqwalknext || id == sqwalkprev) return lookupsql(id == sqwalknext ? sqnext : sqprev, 0);
+  if (id < lookupkinds) return lookupsql(lookups[id], 1);
+  if (id >= sqwalknext) return lookupsql(walks[id - sqwalknext], 0);
   return plainsql[id - lookupkinds];
 }
 

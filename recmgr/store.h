@@ -28,9 +28,11 @@ enum StmtId {
   sqsetcounts,    // ?1 nrecs, ?2 nextseq
   squniq,         // -> k, uniq
   sqadduniq,      // ?1 k, ?2 delta
-  // Next and Previous without their LIMIT: statements a kept walk steps along
-  // the index (cursor.cpp).
-  sqwalknext, sqwalkprev,
+  // The statements a kept walk steps along the index (cursor.cpp), without a
+  // LIMIT: Next (Previous) is the rest of the current value's duplicates
+  // (?1 key, ?2 sort image, ?3 sequence), then the values past it (?1, ?2).
+  // Every condition is a range of the index, so no row is tested again.
+  sqwalknext, sqwalkprev, sqwalknextpast, sqwalkprevpast,
   sqcount
 };
 

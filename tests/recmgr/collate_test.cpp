@@ -270,6 +270,48 @@ TEST_F(Segmented, GetEqualAndGreaterOrEqualUseTheWholeKey) {
   EXPECT_EQ(f.rec[tagat], '2');
 }
 
+// A key whose segments lie apart and out of order in the record, two of them
+// next to each other (the record manager checks and copies the adjacent ones
+// as one run): every step of a walk each way, and Get Equal, must give the
+// record's own key value in segment order, with the bytes between the
+// segments left out.
+TEST(SegmentsApart, WalksAndGetEqualGiveEachRecordsOwnKeyValue) {
+  testcommon::TempDir dir;
+  RmFile f;
+  // Segments in key order: string at 6 (3), string at 1 (2), string at 10 (2),
+  // string at 12 (2), integer at 3 (2); bytes 5 and 9 belong to no segment.
+  std::vector<rmtest::KeyDesc> keys = {{{6, 3, kfdup, ktstring},
+                                        {1, 2, kfdup, ktstring},
+                                        {10, 2, kfdup, ktstring},
+                                        {12, 2, kfdup, ktstring},
+                                        {3, 2, kfdup, ktinteger}}};
+  ASSERT_EQ(f.make(dir.file("apart.dat"), rmtest::createbuffer(reclen, 512, keys)), 0);
+  struct Row { const char *a, *b, *c, *e; int d; char tag; };
+  const Row rows[] = {{"bbb", "xx", "cc", "ee", 5, '1'}, {"aaa", "zz", "cc", "ee", 1, '2'},
+                      {"bbb", "xx", "cc", "ee", -3, '3'}, {"bbb", "aa", "zz", "ee", 0, '4'},
+                      {"bbb", "xx", "cb", "zz", 9, '5'}};
+  std::string want[128];  // the key value of each tag
+  for (const Row& r : rows) {
+    std::string bytes = std::string(r.b) + rmtest::le(r.d, 2) + "-" + r.a + "|" + r.c + r.e;
+    ASSERT_EQ(f.insert(rec(bytes, r.tag)), 0);
+    want[int(r.tag)] = std::string(r.a) + r.b + r.c + r.e + rmtest::le(r.d, 2);
+  }
+  auto walkkeys = [&](int first, int next) {
+    std::string tags;
+    for (int st = f.get(first, 0); st == 0; st = f.get(next, 0)) {
+      tags += f.rec[tagat];
+      EXPECT_EQ(f.key.substr(0, 11), want[int(f.rec[tagat])]) << "record " << f.rec[tagat];
+    }
+    return tags;
+  };
+  EXPECT_EQ(walkkeys(opgetfirst, opgetnext), "24531");
+  EXPECT_EQ(walkkeys(opgetlast, opgetprev), "13542");
+  ASSERT_EQ(f.get(opgetequal, 0, want[int('5')]), 0);
+  EXPECT_EQ(f.rec[tagat], '5');
+  EXPECT_EQ(f.key.substr(0, 11), want[int('5')]);
+  EXPECT_EQ(f.get(opgetequal, 0, "bbbxxcceezz"), stnotfound);
+}
+
 TEST(NullKeys, RecordsWithNullValuesAreLeftOutOfThatIndex) {
   testcommon::TempDir dir;
   RmFile f;

@@ -170,6 +170,28 @@ TEST(recmgr_Damage, AnEntryWithoutItsRecordIsStatus2) {
   EXPECT_EQ(f.get(opgetnext, 0, ""), 2);
 }
 
+// An entry whose record's key value is null under the key's rule (the null
+// value, which no entry is made for) is status 2, though the value has the
+// entry's image.
+TEST(recmgr_Damage, AnEntryForARecordWithANullKeyIsStatus2) {
+  testcommon::TempDir dir;
+  std::string path = dir.file("d.dat");
+  {
+    RmFile f;
+    ASSERT_EQ(f.make(path, rmtest::createbuffer(reclen, 512, {{{1, 8, kfnullall, ktstring, ' '}}})), 0);
+    for (int i = 0; i < nrecs; i++) ASSERT_EQ(f.insert(record(i)), 0);
+  }
+  sqlonfile(path,
+            "UPDATE rmrec SET data = CAST(X'2020202020202020' || substr(data, 9) AS BLOB) WHERE id = 21;"
+            "UPDATE rmidx SET sk = X'2020202020202020' WHERE k = 0 AND id = 21");
+  RmFile f;
+  ASSERT_EQ(f.open(path), 0);
+  EXPECT_EQ(f.get(opgetfirst, 0), 2);
+  EXPECT_EQ(f.get(opgetequal, 0, keyof(0)), 0);
+  EXPECT_EQ(f.get(opgetprev, 0), 2);
+  EXPECT_EQ(f.get(opgetequal, 0, keyof(21)), 0);
+}
+
 // Control: the undamaged file walks every way in full and ends with 9.
 TEST(Damage, UndamagedFileWalksInFull) {
   testcommon::TempDir dir;
