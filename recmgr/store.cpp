@@ -336,6 +336,13 @@ int openlayout(const char* path, int readonly, Store& st) {
   if (status == stok) status = readsegments(st);
   if (status == stok && oldform) oneacs(st.def);
   if (status == stok && checklayout(st.def) != stok) status = stio;
+  // A page cache of 1,000 KiB, half SQLite's default: the reports read most
+  // pages once, so a larger cache holds pages never asked for again (the
+  // questionnaire report's peak 10.3 against 8.3 MiB, as fast or a little
+  // faster; Get Equal and rfutil's load and copy as fast). Set once the
+  // layout is read, since the pragma reads the schema, which must not come
+  // before the check for a change to roll back.
+  if (status == stok && storeexec(st, "PRAGMA cache_size = -1000") != stok) status = stio;
   return status;
 }
 
