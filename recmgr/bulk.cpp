@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "recmgr/codes.h"
+#include "recmgr/collate.h"
 #include "recmgr/engine.h"
 #include "recmgr/rows.h"
 
@@ -132,14 +133,22 @@ struct Bulk {
   int64_t seq = 0;                // the next sequence number
   int64_t firstid = 1;            // identity of the first loaded record
   int64_t nextid = 1;
+  // 1 when every record has an entry in every key: the entries are then made
+  // from the record rows after the last record (sequence numbers follow from
+  // the identities) instead of staged.
+  int derive = 0;
+  int written = 0;     // the entries are in the index already (a copy)
+  int attached = 0;    // a copy's source is attached as rmsrc
   std::vector<uint8_t> rec;
 };
 Bulk b;
 
 // Page cache of the temporary database and the sorter, in KiB (SQLite's
 // negative cache_size): what the load holds in memory beyond the file's own.
+// The sorter sorts its runs on a second thread (about a fifth less time for
+// the index entries of a large load, for some 4 MiB more).
 constexpr const char* tempsettings =
-    "PRAGMA temp_store = FILE; PRAGMA temp.cache_size = -4096";
+    "PRAGMA temp_store = FILE; PRAGMA temp.cache_size = -4096; PRAGMA threads = 2";
 
 // 1 when an Insert into the layout would fill in a value from the records
 // already there (autoincrement): such files keep one Insert per record.
@@ -156,6 +165,62 @@ int laststatus(Store& s) { return sqlstatus(sqlite3_errcode(s.db), streclocked);
 int exec(Store& s, const char* sql) {
   int rc = storeexec(s, sql);
   return rc == SQLITE_OK ? stok : sqlstatus(rc, streclocked);
+}
+
+// 1 when no key of the layout can be null: every record then has one entry
+// per key.
+int nonullkeys(const FileDef& def) {
+  for (const Key& key : def.keys)
+    if (!key.segs.empty() && (key.segs[0].flags & (kfnullall | kfnullany))) return 0;
+  return 1;
+}
+
+// rmsortimage(k, data): the sort image of key k of the record (null for a
+// null key), by the layout of the file being loaded.
+void sortimage(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const FileDef& def = *static_cast<const FileDef*>(sqlite3_user_data(ctx));
+  int64_t k = sqlite3_value_int64(argv[0]);
+  const uint8_t* rec = static_cast<const uint8_t*>(sqlite3_value_blob(argv[1]));
+  if (k < 0 || size_t(k) >= def.keys.size() || !rec || sqlite3_value_bytes(argv[1]) < def.reclen) {
+    sqlite3_result_error(ctx, "rmsortimage: no such key or a short record", -1);
+    return;
+  }
+  const Key& key = def.keys[size_t(k)];
+  if (keyisnull(key, rec)) return;
+  uint8_t value[maxkeylen + 1];
+  keyfromrecord(key, rec, value);
+  std::string sk;
+  keyimage(key, value, def.acs, sk);
+  sqlite3_result_blob(ctx, sk.data(), int(sk.size()), SQLITE_TRANSIENT);
+}
+
+// The keys as rows (k, repeating): the VALUES of a statement's keys table.
+std::string keyrows(const FileDef& def) {
+  std::string v;
+  for (size_t k = 0; k < def.keys.size(); k++)
+    v += std::string(k ? ", (" : "(") + std::to_string(k) + ", " +
+         ((def.keys[k].segs[0].flags & kfrepeat) ? "1" : "0") + ")";
+  return v;
+}
+
+// The sequence number an Insert gives the entry of key k of the record with
+// identity idexpr when every record has an entry per key (b.derive): the
+// entries take numbers record by record, key by key; a repeating duplicate
+// is ordered by the record's identity instead.
+std::string seqexpr(const std::string& id) {
+  return "CASE WHEN kk.rep THEN " + id + " ELSE " + std::to_string(b.seq) + " + (" + id + " - " +
+         std::to_string(b.firstid) + ") * " + std::to_string(b.f->store.def.keys.size()) + " + kk.k END";
+}
+
+// Runs a statement of the load with one integer parameter; a status.
+int run1(Store& s, const std::string& sql, int64_t p, int64_t* changes = nullptr) {
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(s.db, sql.c_str(), -1, &q, nullptr) != SQLITE_OK) return laststatus(s);
+  if (sqlite3_bind_parameter_count(q) > 0) sqlite3_bind_int64(q, 1, p);
+  int rc = sqlite3_step(q);
+  if (changes) *changes = sqlite3_changes64(s.db);
+  sqlite3_finalize(q);
+  return rc == SQLITE_DONE ? stok : sqlstatus(rc, streclocked);
 }
 
 // The identity SQLite gives the next record row: one above the largest.
@@ -215,12 +280,165 @@ int addunique(Store& s, int k, int64_t added) {
 // Writes the staged entries into the index in its order. The index by
 // record is dropped and built again afterwards when the load at least
 // doubles the file (a build by sorting beats one random insert per entry).
-int writeentries(Store& s) {
+// select gives the rows (k, sk, seq, id) in any order.
+int sortentries(Store& s, const std::string& select) {
   int rebuild = b.nextid - b.firstid >= b.nrecs;
   int st = rebuild ? exec(s, "DROP INDEX rmidxid") : stok;
-  if (st == stok)
-    st = exec(s, "INSERT INTO rmidx(k, sk, seq, id) SELECT k, sk, seq, id FROM temp.rmbulk ORDER BY k, sk, seq");
+  if (st == stok) st = exec(s, ("INSERT INTO rmidx(k, sk, seq, id) " + select + " ORDER BY 1, 2, 3").c_str());
   if (st == stok && rebuild) st = exec(s, "CREATE INDEX rmidxid ON rmidx(id, k)");
+  return st;
+}
+
+// The entries of the records loaded, made from their rows by the layout.
+std::string derived() {
+  return "WITH kk(k, rep) AS (VALUES " + keyrows(b.f->store.def) + ") SELECT kk.k, rmsortimage(kk.k, r.data), " +
+         seqexpr("r.id") + ", r.id FROM rmrec r CROSS JOIN kk WHERE r.id >= " + std::to_string(b.firstid);
+}
+
+int writeentries(Store& s) {
+  if (b.written) return stok;
+  if (b.derive) {
+    int st = sortentries(s, derived());
+    b.seq += (b.nextid - b.firstid) * int64_t(s.def.keys.size());
+    return st;
+  }
+  return sortentries(s, "SELECT k, sk, seq, id FROM temp.rmbulk");
+}
+
+}  // namespace
+
+namespace {
+
+// 1 when f may take a bulk load: the file's first write in the transaction.
+int bulkable(const OpenFile& f) {
+  return !b.f && txnopen() && !f.intxn && f.form == formours && !f.store.readonly && !fillsvalues(f.store.def);
+}
+
+// Begins the load of f: its user transaction, the counts, the staging.
+int beginload(OpenFile* f) {
+  Store& s = f->store;
+  if (exec(s, tempsettings) != stok) return -1;
+  int was = bulkwrites(1);
+  int st = writebegin(*f, b.attached);  // the file's user transaction, no savepoint, counts held
+  bulkwrites(was);
+  if (st != stok) return st;
+  int attached = b.attached;
+  b = Bulk();
+  b.f = f;
+  b.attached = attached;
+  b.derive = nonullkeys(s.def);
+  st = getcounts(s, &b.nrecs, &b.seq);
+  if (st == stok) st = nextrowid(s, &b.firstid);
+  b.nextid = b.firstid;
+  if (st == stok && b.derive &&
+      sqlite3_create_function_v2(s.db, "rmsortimage", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                                 &s.def, sortimage, nullptr, nullptr, nullptr) != SQLITE_OK)
+    st = laststatus(s);
+  if (st == stok && !b.derive)
+    st = exec(s, "DROP TABLE IF EXISTS temp.rmbulk; CREATE TEMP TABLE rmbulk(k INTEGER, sk BLOB, seq INTEGER, id INTEGER)");
+  if (st == stok && !b.derive &&
+      sqlite3_prepare_v2(s.db, "INSERT INTO temp.rmbulk VALUES(?1, ?2, ?3, ?4)", -1, &b.stage, nullptr) != SQLITE_OK)
+    st = laststatus(s);
+  return st;  // after a failure the caller's Abort ends the load (bulkdone)
+}
+
+// The first row of a query of integers on the load's connection into out
+// (nulls as 0); a status.
+int ints(Store& s, const char* sql, std::vector<int64_t>& out) {
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(s.db, sql, -1, &q, nullptr) != SQLITE_OK) return laststatus(s);
+  int rc = sqlite3_step(q);
+  for (int c = 0; rc == SQLITE_ROW && c < sqlite3_column_count(q); c++) out.push_back(sqlite3_column_int64(q, c));
+  sqlite3_finalize(q);
+  return rc == SQLITE_ROW ? stok : sqlstatus(rc, streclocked);
+}
+
+// Attaches the source's database as rmsrc when the name the source's
+// connection opened is still that file (not a private copy made to roll
+// back an unfinished change): 1 when attached.
+int attachsource(Store& s, const OpenFile& src) {
+  const char* path = sqlite3_db_filename(src.store.db, "main");
+  struct stat sb;
+  if (!path || !*path || stat(path, &sb) != 0 || sb.st_dev != src.dev || sb.st_ino != src.ino) return 0;
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(s.db, "ATTACH ?1 AS rmsrc", -1, &q, nullptr) != SQLITE_OK) return 0;
+  sqlite3_bind_text(q, 1, path, -1, SQLITE_TRANSIENT);
+  int rc = sqlite3_step(q);
+  sqlite3_finalize(q);
+  if (rc != SQLITE_DONE) return 0;
+  if (stat(path, &sb) == 0 && sb.st_dev == src.dev && sb.st_ino == src.ino) return 1;
+  storeexec(s, "DETACH rmsrc");
+  return 0;
+}
+
+// 1 when the source's keys and collating sequences are the target's: its
+// sort images are then the target's.
+int samekeys(Store& s) {
+  std::vector<int64_t> n;
+  const char* sql =
+      "SELECT (SELECT count(*) FROM (SELECT * FROM main.rmseg EXCEPT SELECT * FROM rmsrc.rmseg)) +"
+      " (SELECT count(*) FROM (SELECT * FROM rmsrc.rmseg EXCEPT SELECT * FROM main.rmseg)) +"
+      " (SELECT count(*) FROM (SELECT * FROM main.rmacs EXCEPT SELECT * FROM rmsrc.rmacs)) +"
+      " (SELECT count(*) FROM (SELECT * FROM rmsrc.rmacs EXCEPT SELECT * FROM main.rmacs))";
+  return ints(s, sql, n) == stok && n.size() == 1 && n[0] == 0;
+}
+
+// Writes the source's entries renumbered: a record's new identity is its old
+// one plus delta, its entries' sequence numbers those the Inserts give.
+// Where those are the source's rows unchanged (the target numbered on from
+// the source's numbers), the rows are taken as they are and in their order;
+// into an empty target SQLite then copies the index by record too.
+int copyentries(Store& s, int64_t delta) {
+  std::string seq = seqexpr("(i.id + " + std::to_string(delta) + ")");
+  std::string from = "WITH kk(k, rep) AS (VALUES " + keyrows(s.def) + ") ";
+  if (delta == 0) {
+    std::vector<int64_t> n;
+    std::string sql = from + "SELECT count(*), count(*) FILTER (WHERE i.seq IS NOT " + seq +
+                      ") FROM rmsrc.rmidx i JOIN kk ON kk.k = i.k";
+    int st = ints(s, sql.c_str(), n);
+    if (st != stok) return st;
+    if (n[1] == 0 && n[0] == (b.nextid - b.firstid) * int64_t(s.def.keys.size()))
+      return b.nrecs == 0 ? exec(s, "INSERT INTO main.rmidx SELECT * FROM rmsrc.rmidx")
+                          : sortentries(s, "SELECT k, sk, seq, id FROM rmsrc.rmidx");
+  }
+  return sortentries(s, from + "SELECT i.k, i.sk, " + seq + ", i.id + " + std::to_string(delta) +
+                            " FROM rmsrc.rmidx i JOIN kk ON kk.k = i.k");
+}
+
+// The records and entries of the attached source, by statements; *whole = 1
+// when done, 0 when the source is not numbered 1 apart (the caller then
+// copies record by record).
+int copyrows(Store& s, int samelayout, uint64_t* copied, int* whole) {
+  std::vector<int64_t> r;
+  int st = ints(s, "SELECT coalesce(max(id) - min(id) + 1, 0), min(id), (SELECT nrecs FROM rmsrc.rmfile) FROM rmsrc.rmrec", r);
+  if (st != stok) return st;
+  int64_t span = r[0];
+  if (span != r[2]) return stok;
+  int64_t delta = b.firstid - r[1], n = 0;
+  if (b.nextid + span - 1 > 0xFFFFFFFFLL) return stok;  // an Insert says the file is full
+  st = exec(s, "SAVEPOINT rmcopy");
+  if (st != stok) return st;
+  if (span && delta == 0 && b.nrecs == 0)
+    st = run1(s, "INSERT INTO main.rmrec SELECT * FROM rmsrc.rmrec", 0, &n);
+  else if (span)
+    st = run1(s, "INSERT INTO main.rmrec(id, data) SELECT id + ?1, data FROM rmsrc.rmrec ORDER BY id", delta, &n);
+  if (st == stok && n != span) {  // the stored count was not the number of rows
+    st = exec(s, "ROLLBACK TO rmcopy; RELEASE rmcopy");
+    return st;
+  }
+  b.nextid = b.firstid + n;
+  if (st == stok && samelayout) {
+    st = copyentries(s, delta);
+    b.seq += n * int64_t(s.def.keys.size());
+  } else if (st == stok) {
+    st = writeentries(s);
+  }
+  b.written = 1;
+  if (st == stok) st = exec(s, "RELEASE rmcopy");
+  if (st == stok) {
+    *copied = static_cast<uint64_t>(n);
+    *whole = 1;
+  }
   return st;
 }
 
@@ -233,31 +451,38 @@ int bulkstart(uint8_t* pos, int* fast) {
   if (st != stok) return st;
   // Only as the file's first write of the transaction: the temporary store
   // cannot change inside one.
-  if (b.f || !txnopen() || f->intxn || f->form != formours || f->store.readonly || fillsvalues(f->store.def))
-    return stok;
+  if (!bulkable(*f)) return stok;
   idle();  // no held read on the file stays open across the write
-  Store& s = f->store;
-  if (exec(s, tempsettings) != stok) return stok;
-  int was = bulkwrites(1);
-  st = writebegin(*f);  // the file's user transaction, no savepoint, counts held
-  bulkwrites(was);
+  st = beginload(f);
+  if (st == -1) return stok;
+  *fast = st == stok;
+  return st;
+}
+
+int bulkcopy(uint8_t* pos, uint8_t* srcpos, int* fast, uint64_t* copied, int* whole) {
+  *fast = *whole = 0;
+  *copied = 0;
+  OpenFile *f = nullptr, *src = nullptr;
+  int st = findfile(pos, &f);
+  if (st == stok) st = findfile(srcpos, &src);
   if (st != stok) return st;
-  b = Bulk();
-  b.f = f;
-  st = getcounts(s, &b.nrecs, &b.seq);
-  if (st == stok) st = nextrowid(s, &b.firstid);
-  b.nextid = b.firstid;
-  if (st == stok)
-    st = exec(s, "DROP TABLE IF EXISTS temp.rmbulk; CREATE TEMP TABLE rmbulk(k INTEGER, sk BLOB, seq INTEGER, id INTEGER)");
-  if (st == stok &&
-      sqlite3_prepare_v2(s.db, "INSERT INTO temp.rmbulk VALUES(?1, ?2, ?3, ?4)", -1, &b.stage, nullptr) != SQLITE_OK)
-    st = laststatus(s);
-  if (st != stok) {
-    bulkdone(*f);
-    return st;
+  if (!bulkable(*f)) return stok;
+  const FileDef &d = f->store.def, &sd = src->store.def;
+  int fits = src->form == formours && !src->legacy && nonullkeys(d) && d.reclen == sd.reclen &&
+             (d.fileflags & ffvariable) == (sd.fileflags & ffvariable);
+  idle();
+  Store& s = f->store;
+  b.attached = fits && attachsource(s, *src);
+  int same = b.attached && nonullkeys(sd) && samekeys(s);
+  st = beginload(f);
+  if (st != stok && !b.f && b.attached) {  // the transaction did not begin
+    storeexec(s, "DETACH rmsrc");
+    b.attached = 0;
   }
+  if (st == -1) return stok;
+  if (st != stok) return st;
   *fast = 1;
-  return stok;
+  return b.attached ? copyrows(s, same, copied, whole) : stok;
 }
 
 int bulkadd(const void* data, uint16_t len) {
@@ -273,6 +498,10 @@ int bulkadd(const void* data, uint16_t len) {
   sqlite3_bind_int64(q, 1, b.nextid);
   sqlite3_bind_blob(q, 2, b.rec.data(), static_cast<int>(b.rec.size()), SQLITE_STATIC);
   int st = rundone(q);
+  if (b.derive) {
+    if (st == stok) b.nextid++;
+    return st;
+  }
   std::vector<Entry> entries = recentries(def, b.rec.data());
   for (size_t k = 0; k < entries.size() && st == stok; k++) {
     if (!entries[k].present) continue;
@@ -302,7 +531,7 @@ int bulkfinish(uint64_t* failed) {
   for (size_t k = 0; k < s.def.keys.size() && st == stok; k++)
     if (added[k]) st = addunique(s, static_cast<int>(k), added[k]);
   if (st == stok) st = setcounts(s, b.nrecs + (b.nextid - b.firstid), b.seq);
-  if (st == stok) st = exec(s, "DROP TABLE temp.rmbulk");
+  if (st == stok && !b.derive) st = exec(s, "DROP TABLE temp.rmbulk");
   sqlite3_finalize(b.stage);
   b.stage = nullptr;
   return st;
@@ -311,8 +540,10 @@ int bulkfinish(uint64_t* failed) {
 void bulkdone(OpenFile& f) {
   if (b.f != &f) return;
   if (b.stage) sqlite3_finalize(b.stage);
+  int attached = b.attached;
   b = Bulk();
-  storeexec(f.store, "PRAGMA temp_store = MEMORY");
+  storeexec(f.store, "PRAGMA temp_store = MEMORY; PRAGMA threads = 0");
+  if (attached) storeexec(f.store, "DETACH rmsrc");
 }
 
 }  // namespace recmgr

@@ -130,7 +130,9 @@ uint64_t heldread(sqlite3* db);
 
 // Write transactions (txn.cpp).
 // Opens a write: staccess on a read-only file, streclocked when the database is locked.
-int writebegin(OpenFile& f);
+// mainonly: the user transaction it begins takes the write lock of the file
+// alone, not of the databases attached to its connection (a copy's source).
+int writebegin(OpenFile& f, int mainonly = 0);
 // Closes a write opened by writebegin: kept when status is stok, else undone.
 // Returns the status of the write (or of its commit).
 int writeend(OpenFile& f, int status);

@@ -52,6 +52,16 @@ int bulkwrites(int on);
 int bulkstart(uint8_t* pos, int* fast);
 int bulkadd(const void* data, uint16_t len);
 int bulkfinish(uint64_t* failed);
+// As bulkstart, for a copy of every record of the file at srcpos in physical
+// order: where the source is a file of ours with the target's record length
+// and kind, numbered 1 apart, and no key of the target can be null, its
+// records (and, with the target's keys and collating sequences, its index
+// entries renumbered) are written by statements over the source's tables,
+// read in one read transaction of the source that lasts to the end of the
+// copy (the target's user transaction); *whole is then 1 and *copied the
+// number of records. Else *whole is 0 and the caller adds record by record
+// (bulkadd when *fast). bulkfinish follows in either case.
+int bulkcopy(uint8_t* pos, uint8_t* srcpos, int* fast, uint64_t* copied, int* whole);
 
 // Ends the read transactions that consecutive reads share, so that other
 // processes can commit; call it before the program waits (a key, a pause).

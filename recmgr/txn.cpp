@@ -40,10 +40,13 @@ void rollbackfile(OpenFile& f) {
 
 }  // namespace
 
-int writebegin(OpenFile& f) {
+int writebegin(OpenFile& f, int mainonly) {
   if (f.store.readonly) return staccess;
   if (txnactive && !f.intxn) {
-    int rc = storeexec(f.store, "BEGIN IMMEDIATE");
+    // A write that changes nothing takes the write lock as BEGIN IMMEDIATE
+    // does, on the file alone: an attached database keeps a read's lock.
+    int rc = storeexec(f.store, mainonly ? "BEGIN; UPDATE main.rmfile SET one = one WHERE 0" : "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK && mainonly) storeexec(f.store, "ROLLBACK");
     if (rc != SQLITE_OK) return sqlstatus(rc, streclocked);
     f.intxn = 1;
   }

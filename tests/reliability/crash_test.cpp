@@ -56,6 +56,8 @@ const std::string answers = "qorpnqa2.dat";
 const Case cases[] = {
     {"load", {rfutilbin, "load", "more.seq", answers}, {answers}, {}},
     {"copy", {rfutilbin, "copy", "src.dat", answers}, {answers}, {}},
+    // Into an empty clone: the source's rows go over as they are.
+    {"copy_into_empty", {rfutilbin, "copy", "src.dat", "empty.dat"}, {"empty.dat"}, {}},
     {"create_replace", {rfutilbin, "create", answers, "replace.des"}, {answers}, {}},
     {"clone", {rfutilbin, "clone", "new.dat", answers}, {"new.dat"}, {}},
     {"save_over", {rfutilbin, "save", answers, "out.seq"}, {}, {"out.seq"}},
@@ -86,6 +88,7 @@ class Crash : public ::testing::TestWithParam<Case> {
     base.write("replace.des", des.replace(des.find("replace=n"), 9, "replace=y"));
     ASSERT_EQ(rfutil({"clone", "src.dat", "qorpnqa2.dat"}, base.path()).status, 0);
     ASSERT_EQ(rfutil({"load", "more.seq", "src.dat"}, base.path()).status, 0);
+    ASSERT_EQ(rfutil({"clone", "empty.dat", "qorpnqa2.dat"}, base.path()).status, 0);
     base.write("out.seq", "the old bytes of out.seq\r\n");
     ASSERT_EQ(chmod(base.path().c_str(), 0755), 0);
     ASSERT_EQ(chmod(tmp.path().c_str(), 01777), 0);
@@ -232,6 +235,8 @@ class Crash : public ::testing::TestWithParam<Case> {
       std::string firstleft = "not run";
       std::vector<std::string> firstread = c.files;
       if (k % 2 && !firstread.empty()) firstread.resize(1);
+      if (k % 2 == 0)  // rodazir opens the board's five files alone
+        std::erase_if(firstread, [](const std::string& f) { return f.rfind("qorpnq", 0) != 0; });
       std::string mine = observe(c, d.path(), {}, k % 2 == 0, [&] { firstleft = journalsleft(firstread, d.path()); });
       EXPECT_TRUE(std::count(good.begin(), good.end(), mine)) << at << ":\n" << mine;
       EXPECT_EQ(firstleft, "") << at << ", after the owner's first " << (k % 2 ? "rfutil" : "rodazir");

@@ -108,15 +108,22 @@ std::vector<std::string> stepped(const std::string& path) {
 // Layouts: linked duplicates and a unique key; repeating duplicates, null
 // keys (all and any segment), a descending, case-insensitive two-segment
 // key; variable-length records with a collating sequence.
+// other: a layout of the same record length and kind with other keys.
 struct Layout {
   const char* what;
   std::string desc;
   int keys;
   bool variable;
+  std::string other;
 };
 
+const char* const otherfixed =
+    "record=40 variable=n key=2 page=1024 replace=y\n"
+    "position=29 length=4 duplicates=y modifiable=y type=string descending=y alternate=n segment=n\n"
+    "position=1 length=26 duplicates=n modifiable=n type=string alternate=n segment=n\n";
+
 const Layout layouts[] = {
-    {"unique_and_linked_duplicates", desc40, 2, false},
+    {"unique_and_linked_duplicates", desc40, 2, false, otherfixed},
     {"repeating_null_descending",
      "record=40 variable=n key=4 page=1024 replace=y\n"
      "position=1 length=26 duplicates=n modifiable=n type=string alternate=n segment=n\n"
@@ -125,13 +132,20 @@ const Layout layouts[] = {
      "position=33 length=4 duplicates=y modifiable=y type=string descending=y alternate=n caseinsensitive=y "
      "nullkey=anyseg value=23 segment=y\n"
      "position=1 length=3 duplicates=y modifiable=y type=string alternate=n segment=n\n",
-     4, false},
+     4, false, otherfixed},
+    {"repeating_without_nulls",
+     "record=40 variable=n key=2 page=1024 replace=y\n"
+     "position=27 length=2 duplicates=y modifiable=y type=integer alternate=n repeatdup=y segment=n\n"
+     "position=1 length=26 duplicates=n modifiable=n type=string alternate=n segment=n\n",
+     2, false, otherfixed},
     {"variable_with_sequence",
      "record=40 variable=y key=2 page=1024 replace=y\n"
      "position=27 length=2 duplicates=y modifiable=y type=integer alternate=y segment=n\n"
      "position=1 length=4 duplicates=y modifiable=y type=string alternate=y segment=n\n"
      "name=fold.alt\n",
-     2, true},
+     2, true,
+     "record=40 variable=y key=1 page=1024 replace=y\n"
+     "position=5 length=3 duplicates=y modifiable=y type=string alternate=n segment=n\n"},
 };
 
 // n records: unique names, numbers with duplicates, tails that are null
@@ -155,6 +169,22 @@ std::string foldacs() {
   b.resize(9, '\0');
   for (int c = 0; c < 256; ++c) b += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
   return b;
+}
+
+// Deletes the records of the file whose place (0-based, physical order) the
+// predicate picks.
+template <typename Pick>
+void deletesome(const std::string& path, Pick pick) {
+  Engine f(path);
+  std::vector<char> buf(65535);
+  uint8_t key[256];
+  int op = recmgr::opstepfirst;
+  for (int i = 0;; ++i) {
+    uint16_t len = 65535;
+    if (recmgr::call(op, f.pos, buf.data(), &len, key, 255, 0) != 0) break;
+    op = recmgr::opstepnext;
+    if (pick(i)) ASSERT_EQ(recmgr::call(recmgr::opdelete, f.pos, buf.data(), &len, key, 255, 0), 0);
+  }
 }
 
 // What rfutil shows of a file: stat and a save along every key.
@@ -200,27 +230,70 @@ TEST_P(BulkLoad, LeavesWhatInsertsOneByOneLeave) {
   }
 }
 
-// copy reads the source in physical order: after a copy into a clone that
-// already holds records, the clone holds what Inserts of the source's
-// records in that order give.
+// copy reads the source in physical order: after a copy, the target holds
+// what Inserts of the source's records in that order give. Cases: into a
+// file that holds records; into an empty one (the source's rows then are the
+// target's); from a source of other keys; from sources with deleted records,
+// throughout (identities with gaps) or only the first ones (numbered 1
+// apart, from above 1).
+struct CopyCase {
+  const char* what;
+  int there;         // records in the target before
+  bool otherlayout;  // the source has Layout::other
+  int gaps;          // 0 none; n > 0 every n-th record deleted; -n the first n
+  bool replacelast;  // the last record deleted and another inserted (same identity, later numbers)
+  bool writing;      // another connection has a write to the source under way, not committed
+};
+
+const CopyCase copycases[] = {
+    {"into_records", 100, false, 0, false, false},
+    {"into_empty", 0, false, 0, false, false},
+    {"other_keys", 0, true, 0, false, false},
+    {"other_keys_into_records", 100, true, 0, false, false},
+    {"deleted_throughout", 0, false, 7, false, false},
+    {"first_deleted", 0, false, -10, false, false},
+    {"first_deleted_into_records", 100, false, -10, false, false},
+    {"as_many_deleted_as_there", 100, false, -100, false, false},
+    {"last_replaced", 0, false, 0, true, false},
+    {"source_being_written", 0, false, 0, false, true},
+};
+
 TEST_P(BulkLoad, CopyLeavesWhatInsertsOneByOneLeave) {
   const Layout& l = GetParam();
-  testcommon::TempDir bulk, ref;
-  std::vector<std::string> source = records(100, 900, l.variable), there = records(0, 100, l.variable);
-  for (const testcommon::TempDir* d : {&bulk, &ref}) {
-    d->write("fold.alt", foldacs());
-    d->write("data.des", l.desc);
-    ASSERT_EQ(rfutil({"create", "data.dat", "data.des"}, d->path()).status, 0);
-    insertone(d->file("data.dat"), there);
+  for (const CopyCase& c : copycases) {
+    SCOPED_TRACE(c.what);
+    testcommon::TempDir bulk, ref;
+    std::vector<std::string> source = records(100, 900, l.variable), there = records(0, c.there, l.variable);
+    for (const testcommon::TempDir* d : {&bulk, &ref}) {
+      d->write("fold.alt", foldacs());
+      d->write("data.des", l.desc);
+      ASSERT_EQ(rfutil({"create", "data.dat", "data.des"}, d->path()).status, 0);
+      insertone(d->file("data.dat"), there);
+    }
+    bulk.write("src.des", c.otherlayout ? l.other : l.desc);
+    auto made = rfutil({"create", "src.dat", "src.des"}, bulk.path());
+    ASSERT_EQ(made.status, 0) << made.err;
+    insertone(bulk.file("src.dat"), source);
+    if (c.gaps) deletesome(bulk.file("src.dat"), [&](int i) { return c.gaps > 0 ? i % c.gaps == 3 : i < -c.gaps; });
+    if (c.replacelast) {
+      deletesome(bulk.file("src.dat"), [&](int i) { return i == int(source.size()) - 1; });
+      insertone(bulk.file("src.dat"), records(5000, 1, l.variable));
+    }
+    std::vector<std::string> copied = stepped(bulk.file("src.dat"));
+    sqlite3* writer = nullptr;
+    if (c.writing) {
+      ASSERT_EQ(sqlite3_open(bulk.file("src.dat").c_str(), &writer), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; DELETE FROM rmidx WHERE id = 5; DELETE FROM rmrec WHERE id = 5;",
+                             nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    auto r = rfutil({"copy", "src.dat", "data.dat"}, bulk.path());
+    if (writer) sqlite3_close(writer);  // rolls the write back
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::to_string(copied.size()) + " records copied from src.dat to data.dat\n");
+    insertone(ref.file("data.dat"), copied);
+    EXPECT_EQ(contents(bulk.file("data.dat")), contents(ref.file("data.dat")));
+    EXPECT_EQ(shown(bulk, l.keys), shown(ref, l.keys));
   }
-  bulk.write("src.des", l.desc);
-  ASSERT_EQ(rfutil({"create", "src.dat", "src.des"}, bulk.path()).status, 0);
-  insertone(bulk.file("src.dat"), source);
-  auto r = rfutil({"copy", "src.dat", "data.dat"}, bulk.path());
-  ASSERT_EQ(r.status, 0) << r.err;
-  insertone(ref.file("data.dat"), stepped(bulk.file("src.dat")));
-  EXPECT_EQ(contents(bulk.file("data.dat")), contents(ref.file("data.dat")));
-  EXPECT_EQ(shown(bulk, l.keys), shown(ref, l.keys));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BulkLoad, ::testing::ValuesIn(layouts),

@@ -94,6 +94,20 @@ class Inserter {
     int st = f.bulkstart(&fast);
     if (st != 0) throw Failure(f.name() + ": cannot begin the load: " + statusmessage(st) + "; nothing was written");
   }
+  // As start, for a copy of every record of src: 1 when the records were
+  // copied by statements (*n of them), 0 when the caller inserts them.
+  bool startcopy(RecordFile& src, unsigned long long* n) {
+    int whole = 0;
+    uint64_t copied = 0;
+    int st = f.bulkcopy(src, &fast, &copied, &whole);
+    if (st != 0 && !fast)
+      throw Failure(f.name() + ": cannot begin the load: " + statusmessage(st) + "; nothing was written");
+    if (st != 0)
+      throw Failure(from + ": cannot copy the records into " + f.name() + ": " + statusmessage(st) +
+                    "; nothing was written");
+    *n = copied;
+    return whole != 0;
+  }
   // Inserts record number n (1-based) of the source.
   void insert(const char* rec, size_t size, unsigned long long n) {
     try {
@@ -395,11 +409,12 @@ int cmdcopy(const std::string& from, const std::string& to) {
   unsigned long long n = 0;
   {
     Transaction txn(to);
-    ins.start();
-    int st;
-    while ((st = walk.step()) == 0) {
-      ins.insert(walk.data(), walk.size(), ++n);
-      progress.tick(n);
+    int st = recmgr::steof;
+    if (!ins.startcopy(src, &n)) {
+      while ((st = walk.step()) == 0) {
+        ins.insert(walk.data(), walk.size(), ++n);
+        progress.tick(n);
+      }
     }
     if (st != recmgr::steof) {
       std::string problem = statusmessage(st);

@@ -49,6 +49,10 @@ class RecordFile {
   int form(int* version);
   // recmgr::bulkstart on this file; the status.
   int bulkstart(int* fast) { return recmgr::bulkstart(pos, fast); }
+  // recmgr::bulkcopy of every record of src into this file; the status.
+  int bulkcopy(RecordFile& src, int* fast, uint64_t* copied, int* whole) {
+    return recmgr::bulkcopy(pos, src.pos, fast, copied, whole);
+  }
   // The current record's position (Get Position), 0 when there is none.
   uint32_t position();
   const std::string& name() const { return file; }
