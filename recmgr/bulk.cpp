@@ -268,15 +268,6 @@ int passkey(Store& s, int k, int64_t* added, uint64_t* failed) {
   return rc == SQLITE_DONE ? stok : sqlstatus(rc, streclocked);
 }
 
-// Adds each key's new unique values to its count.
-int addunique(Store& s, int k, int64_t added) {
-  sqlite3_stmt* q = storestmt(s, sqadduniq);
-  if (!q) return preparestatus(s);
-  sqlite3_bind_int(q, 1, k);
-  sqlite3_bind_int64(q, 2, added);
-  return rundone(q);
-}
-
 // Writes the staged entries into the index in its order. The index by
 // record is dropped and built again afterwards when the load at least
 // doubles the file (a build by sorting beats one random insert per entry).
@@ -529,7 +520,7 @@ int bulkfinish(uint64_t* failed) {
     st = passkey(s, static_cast<int>(k), &added[k], failed);
   if (st == stok && *failed) st = stdupkey;
   for (size_t k = 0; k < s.def.keys.size() && st == stok; k++)
-    if (added[k]) st = addunique(s, static_cast<int>(k), added[k]);
+    if (added[k]) st = adduniq(s, static_cast<int>(k), added[k]);
   if (st == stok) st = setcounts(s, b.nrecs + (b.nextid - b.firstid), b.seq);
   if (st == stok && !b.derive) st = exec(s, "DROP TABLE temp.rmbulk");
   sqlite3_finalize(b.stage);

@@ -69,16 +69,15 @@ int automax(Store& s, const Segment& g, int64_t* maxv) {
   return rc == SQLITE_DONE ? stok : sqlstatus(rc, streclocked);
 }
 
-// Adjusts the unique value count of key k.
-int adduniq(Store& s, int k, int delta) {
+}  // namespace
+
+int adduniq(Store& s, int k, int64_t delta) {
   sqlite3_stmt* q = storestmt(s, sqadduniq);
   if (!q) return preparestatus(s);
   sqlite3_bind_int(q, 1, k);
-  sqlite3_bind_int(q, 2, delta);
+  sqlite3_bind_int64(q, 2, delta);
   return rundone(q);
 }
-
-}  // namespace
 
 std::vector<Entry> recentries(const FileDef& def, const uint8_t* rec) {
   std::vector<Entry> out(def.keys.size());

@@ -27,6 +27,9 @@ int setcounts(Store& s, int64_t nrecs, int64_t nextseq);
 // Writes the counts held in memory (Store::held) to rmfile; a status.
 int writeheldcounts(Store& s);
 
+// Adjusts the unique value count of key k by delta.
+int adduniq(Store& s, int k, int64_t delta);
+
 // Sets *found to 1 when key k has an entry with that image.
 int haskey(Store& s, int k, const std::string& sk, int* found);
 

@@ -183,7 +183,9 @@ void deletesome(const std::string& path, Pick pick) {
     uint16_t len = 65535;
     if (recmgr::call(op, f.pos, buf.data(), &len, key, 255, 0) != 0) break;
     op = recmgr::opstepnext;
-    if (pick(i)) ASSERT_EQ(recmgr::call(recmgr::opdelete, f.pos, buf.data(), &len, key, 255, 0), 0);
+    if (pick(i)) {
+      ASSERT_EQ(recmgr::call(recmgr::opdelete, f.pos, buf.data(), &len, key, 255, 0), 0);
+    }
   }
 }
 
