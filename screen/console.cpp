@@ -96,6 +96,15 @@ void ringcopy(bool out) {
   }
 }
 
+// Empties the held text: its base is the ring as it stands, the cursor at
+// (x,y) in the current attribute.
+void restartlog(int x, int y) {
+  base = {Base::ring, attr, x, y};
+  logstart = logend = 0;
+  logattr = attr;
+  markfirst = markcount = 0;
+}
+
 // Takes the window's rows into the ring when the text to print may be held
 // there: holding on, a holdable window and the cursor inside it. 1 when the
 // rows are held.
@@ -110,10 +119,7 @@ int takewindow() {
   heldx = x;
   heldy = y;
   held = true;
-  base = {Base::ring, attr, x, y};
-  logstart = logend = 0;
-  logattr = attr;
-  markfirst = markcount = 0;
+  restartlog(x, y);
   return 1;
 }
 
@@ -307,10 +313,7 @@ void replay() {
     i = stop;
   }
   attr = now;
-  base = {Base::ring, attr, heldx, heldy};
-  logstart = logend = 0;
-  logattr = attr;
-  markfirst = markcount = 0;
+  restartlog(heldx, heldy);
 }
 
 // Notes a scroll of the held window at offset at of the text. The window's

@@ -2,12 +2,12 @@
 // waits for a key, and the box left visible after the program has ended.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/common/sgr.h"
 #include "tests/common/tempdir.h"
 #include "tests/common/tmux.h"
 
@@ -21,33 +21,6 @@ std::vector<std::string> rowsof(const std::string& capture) {
   std::istringstream in(capture);
   for (std::string l; std::getline(in, l);) rows.push_back(l);
   return rows;
-}
-
-// The SGR parameters in effect where text starts in a -e capture (tmux
-// writes only changes, so the state runs on from the start): the colours as
-// the last foreground and background set, the other attributes as given.
-std::set<int> sgrat(const std::string& capture, const std::string& text) {
-  size_t at = capture.find(text);
-  if (at == std::string::npos) return {};
-  std::string head = capture.substr(0, at);
-  std::set<int> params;
-  int fg = 0, bg = 0;
-  std::regex sgr("\x1b\\[([0-9;]*)m");
-  for (std::sregex_iterator it(head.begin(), head.end(), sgr), end; it != end; ++it) {
-    std::string p = std::string((*it)[1]) + ";";
-    for (size_t pos = 0, semi; (semi = p.find(';', pos)) != std::string::npos; pos = semi + 1) {
-      int v = semi > pos ? std::stoi(p.substr(pos, semi - pos)) : 0;
-      if (v == 0) params.clear(), fg = bg = 0;
-      else if ((v >= 30 && v <= 39) || (v >= 90 && v <= 97)) fg = v == 39 ? 0 : v;
-      else if (v >= 40 && v <= 49) bg = v == 49 ? 0 : v;
-      else if (v == 25) params.erase(5);
-      else if (v == 22) params.erase(1);
-      else params.insert(v);
-    }
-  }
-  if (fg) params.insert(fg);
-  if (bg) params.insert(bg);
-  return params;
 }
 
 // The column (in characters) where text starts on row, npos when absent.
@@ -99,11 +72,11 @@ TEST(FatalBoxTerminal, TheBoxsCellsOnTheTerminal) {
     EXPECT_EQ(columnof(rows[11], "BTRIEVE OPEN ERROR 12"), 12u) << t.capture();
     EXPECT_EQ(columnof(rows[12], "One moment please..."), 28u) << t.capture();
     std::string cells = t.capture(true);
-    std::set<int> notice = sgrat(cells, "One moment please...");
+    std::set<int> notice = testcommon::sgrat(cells, "One moment please...");
     EXPECT_EQ(notice.count(5), 1u) << "blinking: " << show(notice);
     EXPECT_EQ(notice.count(41), 1u) << "on red: " << show(notice);
     EXPECT_TRUE(notice.count(97) || (notice.count(37) && notice.count(1))) << "bright white: " << show(notice);
-    std::set<int> message = sgrat(cells, "BTRIEVE OPEN ERROR 12");
+    std::set<int> message = testcommon::sgrat(cells, "BTRIEVE OPEN ERROR 12");
     EXPECT_EQ(message.count(5), 0u) << "the message does not blink: " << show(message);
     t.type("x");
     EXPECT_EQ(t.waitexit(), 90);
@@ -126,14 +99,14 @@ TEST(FatalBoxTerminal, TheBoxsCellsOnTheTerminal) {
     ASSERT_GE(rows.size(), 15u);
     EXPECT_EQ(columnof(rows[14], "    << Press any key to proceed >>"), 12u) << t.capture();
     std::string cells = t.capture(true);
-    std::set<int> prompt = sgrat(cells, "<< Press any key to proceed >>");
+    std::set<int> prompt = testcommon::sgrat(cells, "<< Press any key to proceed >>");
     EXPECT_EQ(prompt.count(41), 1u) << "on red: " << show(prompt);
     EXPECT_TRUE(prompt.count(93) || (prompt.count(33) && prompt.count(1))) << "yellow: " << show(prompt);
     EXPECT_EQ(prompt.count(5), 0u) << "no blink: " << show(prompt);
-    std::set<int> text = sgrat(cells, "or install more memory");
+    std::set<int> text = testcommon::sgrat(cells, "or install more memory");
     EXPECT_TRUE(text.count(97) || (text.count(37) && text.count(1))) << "bright white: " << show(text);
     EXPECT_EQ(text.count(5), 0u) << show(text);
-    std::set<int> frame = sgrat(cells, "█");
+    std::set<int> frame = testcommon::sgrat(cells, "█");
     EXPECT_EQ(frame.count(5), 0u) << "the frame does not blink for the memory notice: " << show(frame);
     t.type("x");
     EXPECT_EQ(t.waitexit(), 90);

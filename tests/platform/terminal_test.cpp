@@ -4,10 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <regex>
 #include <set>
 #include <string>
 
+#include "tests/common/filewait.h"
+#include "tests/common/sgr.h"
 #include "tests/common/tmux.h"
 
 namespace {
@@ -43,27 +44,7 @@ class Terminal : public ::testing::Test {
   std::set<int> sgrbefore(const std::string& text) { return sgrin(t, text); }
 
   static std::set<int> sgrin(Tmux& session, const std::string& text) {
-    std::string cap = session.capture(true);
-    size_t at = cap.find(text);
-    if (at == std::string::npos) return {};
-    std::string head = cap.substr(0, at);
-    // A later colour replaces an earlier one; 0 resets everything.
-    std::set<int> params;
-    int fg = 0, bg = 0;
-    std::regex sgr("\x1b\\[([0-9;]*)m");
-    for (std::sregex_iterator it(head.begin(), head.end(), sgr), end; it != end; ++it) {
-      std::string p = std::string((*it)[1]) + ";";
-      for (size_t pos = 0, semi; (semi = p.find(';', pos)) != std::string::npos; pos = semi + 1) {
-        int v = semi > pos ? std::stoi(p.substr(pos, semi - pos)) : 0;
-        if (v == 0) params.clear(), fg = bg = 0;
-        else if ((v >= 30 && v <= 39) || (v >= 90 && v <= 97)) fg = v == 39 ? 0 : v;
-        else if (v >= 40 && v <= 49) bg = v == 49 ? 0 : v;
-        else params.insert(v);
-      }
-    }
-    if (fg) params.insert(fg);
-    if (bg) params.insert(bg);
-    return params;
+    return testcommon::sgrat(session.capture(true), text);
   }
 };
 
@@ -257,10 +238,8 @@ TEST_F(Terminal, LinuxConsoleGetsItsCursorReset) {
   EXPECT_EQ(t.waitexit(), 0);
   // The pipe's reader may lag behind the pane: wait for the end of the
   // lasting rows, which come after the restore.
-  std::string bytes;
-  for (int i = 0; i < 500 && (bytes = dir.read("out.bin")).find("SECOND ROW") == std::string::npos; i++)
-    usleep(10000);
-  ASSERT_NE(bytes.find("SECOND ROW"), std::string::npos) << bytes;
+  ASSERT_TRUE(testcommon::waitfilefor(out, "SECOND ROW")) << dir.read("out.bin");
+  std::string bytes = dir.read("out.bin");
   size_t reset = bytes.rfind("\033[?0c");
   ASSERT_NE(reset, std::string::npos) << "no cursor reset";
   EXPECT_LT(reset, bytes.rfind("LASTING ROW"));
@@ -300,14 +279,9 @@ TEST_F(Terminal, CursorShapesFollowTheScanLines) {
     t.type(s.key);
     ASSERT_TRUE(t.waitfor("#" + std::to_string(++n) + "\n")) << s.key;
     EXPECT_EQ(pane("cursor_flag"), s.visible) << s.key;
+    // The capture reaches its file a little after the screen.
     if (s.style) {
-      std::string written;
-      // The capture reaches its file a little after the screen: poll it.
-      for (int i = 0; i < 3000 && written.find(s.style) == std::string::npos; i++) {
-        written = testcommon::readfile(raw).substr(before);
-        if (written.find(s.style) == std::string::npos) usleep(10000);
-      }
-      EXPECT_NE(written.find(s.style), std::string::npos) << s.key;
+      EXPECT_TRUE(testcommon::waitfilefor(raw, s.style, before)) << s.key;
     }
   }
   t.type("q");
@@ -324,12 +298,7 @@ TEST_F(Terminal, BellReachesTheTerminal) {
   EXPECT_EQ(testcommon::readfile(raw).find('\a'), std::string::npos) << "no bell before g";
   t.type("g");
   ASSERT_TRUE(t.waitfor("#2\n"));
-  bool rang = false;
-  for (int i = 0; i < 3000 && !rang; i++) {
-    rang = testcommon::readfile(raw).find('\a') != std::string::npos;
-    if (!rang) usleep(10000);
-  }
-  EXPECT_TRUE(rang) << "a bell after g";
+  EXPECT_TRUE(testcommon::waitfilefor(raw, "\a")) << "a bell after g";
   t.type("q");
   EXPECT_EQ(t.waitexit(), 0);
 }
